@@ -1,0 +1,33 @@
+#ifndef COLOR_BUTTON_H
+#define COLOR_BUTTON_H
+
+#include "rgb_color.h"
+
+#include <QPushButton>
+
+class QTimer;
+
+// A swatch of one palette colour, labelled with its code; a click copies the code to the
+// clipboard and shows a check mark for a moment.
+class ColorButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit ColorButton(RgbColor color, QWidget *parent = nullptr);
+
+    const RgbColor color;
+    const QString hex_color; // six lowercase hex digits, no '#'
+
+private slots:
+    void copy_to_clipboard();
+    void reset_text();
+
+private:
+    QString _get_style(bool is_checkmark = false) const;
+
+    const QString original_text;
+    QTimer *const feedback_timer;
+};
+
+#endif // COLOR_BUTTON_H

@@ -1,0 +1,130 @@
+#include "extract_colors.h"
+
+#include "image_error.h"
+#include "kmeans.h"
+#include "source_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// The clustering sees at most this many pixels a side, whatever the size of the image.
+constexpr int max_cluster_side = 150;
+constexpr int kmeans_runs = 10;
+constexpr int kmeans_seed = 42;
+
+QImage reduced(const QImage &rgb)
+{
+    const QSize size = clustering_size(rgb.size());
+    if (size == rgb.size())
+        return rgb;
+    QImage small = rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (small.isNull())
+        throw ImageError(QStringLiteral("Not enough memory to reduce the image"));
+    return small.convertToFormat(QImage::Format_RGB32);
+}
+
+struct DistinctColors
+{
+    std::vector<ColorPoint> colors;
+    std::vector<double> pixel_counts;
+};
+
+// Each colour of the image once, with the number of pixels that have it: the clustering then
+// does its work per colour instead of per pixel.
+DistinctColors distinct_colors(const QImage &rgb32)
+{
+    std::vector<QRgb> pixels;
+    pixels.reserve(std::size_t(rgb32.width()) * rgb32.height());
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(rgb32.constScanLine(y));
+        for (int x = 0; x < rgb32.width(); ++x)
+            pixels.push_back(row[x] & RGB_MASK);
+    }
+    std::sort(pixels.begin(), pixels.end());
+
+    DistinctColors distinct;
+    for (std::size_t i = 0; i < pixels.size();) {
+        const std::size_t run_end =
+                std::upper_bound(pixels.begin() + i, pixels.end(), pixels[i]) - pixels.begin();
+        const QRgb pixel = pixels[i];
+        distinct.colors.push_back(
+                { double(qRed(pixel)), double(qGreen(pixel)), double(qBlue(pixel)) });
+        distinct.pixel_counts.push_back(double(run_end - i));
+        i = run_end;
+    }
+    return distinct;
+}
+
+// Truncates towards zero: the centres lie within 0-255, so 99.8 gives 99.
+RgbColor truncated(const ColorPoint &centre)
+{
+    return { int(centre[0]), int(centre[1]), int(centre[2]) };
+}
+
+// BT.601 luma weights applied to squared components.
+double perceived_brightness(const RgbColor &color)
+{
+    return std::sqrt(0.299 * color.red * color.red + 0.587 * color.green * color.green
+                     + 0.114 * color.blue * color.blue);
+}
+
+std::vector<long long> cluster_counts(const KMeansResult &clusters,
+                                      const std::vector<double> &pixel_counts)
+{
+    std::vector<long long> counts(clusters.centres.size(), 0);
+    for (std::size_t i = 0; i < clusters.labels.size(); ++i)
+        counts[clusters.labels[i]] += static_cast<long long>(pixel_counts[i]);
+    return counts;
+}
+
+// Most pixels first; among equal counts the darker first; otherwise cluster order.
+Palette ordered_palette(const std::vector<RgbColor> &colors, const std::vector<long long> &counts)
+{
+    std::vector<double> brightness(colors.size());
+    std::transform(colors.begin(), colors.end(), brightness.begin(), perceived_brightness);
+    std::vector<std::size_t> sorted_indices(colors.size());
+    std::iota(sorted_indices.begin(), sorted_indices.end(), 0);
+    std::stable_sort(sorted_indices.begin(), sorted_indices.end(),
+                     [&](std::size_t a, std::size_t b) {
+                         if (counts[a] != counts[b])
+                             return counts[a] > counts[b];
+                         return brightness[a] < brightness[b];
+                     });
+    Palette palette;
+    for (const std::size_t index : sorted_indices)
+        palette.push_back(colors[index]);
+    return palette;
+}
+
+} // namespace
+
+QSize clustering_size(QSize image_size)
+{
+    const double scale = std::min(double(max_cluster_side) / image_size.width(),
+                                  double(max_cluster_side) / image_size.height());
+    if (scale >= 1.0)
+        return image_size;
+    return { std::max(1, int(std::lround(image_size.width() * scale))),
+             std::max(1, int(std::lround(image_size.height() * scale))) };
+}
+
+Palette extract_colors(const SourceImage &image, int n_colors)
+{
+    const QImage pixels = reduced(image.to_rgb(QImage::Format_RGB32));
+    const qsizetype pixel_count = qsizetype(pixels.width()) * pixels.height();
+    if (pixel_count < n_colors)
+        throw ImageError(QStringLiteral("Image too small: %1 pixels, at least %2 needed")
+                                 .arg(pixel_count)
+                                 .arg(n_colors));
+
+    const DistinctColors distinct = distinct_colors(pixels);
+    const KMeansSettings settings{ n_colors, kmeans_runs, kmeans_seed };
+    const KMeansResult clusters = kmeans(distinct.colors, distinct.pixel_counts, settings);
+
+    std::vector<RgbColor> colors(clusters.centres.size());
+    std::transform(clusters.centres.begin(), clusters.centres.end(), colors.begin(), truncated);
+    return ordered_palette(colors, cluster_counts(clusters, distinct.pixel_counts));
+}

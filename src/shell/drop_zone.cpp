@@ -1,0 +1,118 @@
+#include "drop_zone.h"
+
+#include "extract_colors.h"
+#include "image_file.h"
+#include "preview_window.h"
+#include "source_image.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include <array>
+#include <exception>
+
+namespace {
+
+constexpr QSize drop_zone_size(200, 200);
+constexpr int label_spacing = 8;
+constexpr std::array<QLatin1StringView, 6> accepted_extensions{
+    QLatin1StringView(".png"), QLatin1StringView(".jpg"), QLatin1StringView(".jpeg"),
+    QLatin1StringView(".gif"), QLatin1StringView(".bmp"), QLatin1StringView(".webp"),
+};
+
+bool is_accepted_image(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString path = url.toLocalFile().toLower();
+    return std::any_of(accepted_extensions.begin(), accepted_extensions.end(),
+                       [&](QLatin1StringView extension) { return path.endsWith(extension); });
+}
+
+QLabel *centred_label(const QString &text, const QString &style_sheet, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(style_sheet);
+    return label;
+}
+
+void report_failure(const char *description)
+{
+    QTextStream(stdout) << "Error loading image: " << QString::fromUtf8(description) << Qt::endl;
+}
+
+} // namespace
+
+DropZone::DropZone(QWidget *parent) : QFrame(parent)
+{
+    setFixedSize(drop_zone_size);
+    setAcceptDrops(true);
+    setStyleSheet(QStringLiteral("QFrame { background-color: transparent; border: none; }"
+                                 " QLabel { color: palette(text); font-size: 14px; }"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(label_spacing);
+    layout->addStretch();
+    layout->addWidget(centred_label(
+            QStringLiteral("+"),
+            QStringLiteral("QLabel { font-size: 48px; font-weight: light; color: palette(text); }"),
+            this));
+    layout->addWidget(centred_label(
+            QStringLiteral("Drop Image"),
+            QStringLiteral("QLabel { font-size: 14px; color: palette(text); }"), this));
+    layout->addStretch();
+}
+
+DropZone::~DropZone() = default;
+
+void DropZone::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *mime_data = event->mimeData();
+    const QList<QUrl> urls = mime_data->hasUrls() ? mime_data->urls() : QList<QUrl>();
+    if (std::any_of(urls.begin(), urls.end(), is_accepted_image))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DropZone::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void DropZone::dropEvent(QDropEvent *event)
+{
+    const QMimeData *mime_data = event->mimeData();
+    if (!mime_data->hasUrls())
+        return;
+    // The first URL, whichever URL made the drag acceptable; a remote one gives an empty path.
+    const QString path = mime_data->urls().constFirst().toLocalFile();
+    try {
+        process_image(open_image(path));
+        event->acceptProposedAction();
+    } catch (const std::exception &error) {
+        report_failure(error.what());
+        event->ignore();
+    }
+}
+
+void DropZone::process_image(const SourceImage &image)
+{
+    // Closed before the extraction starts, so that a failure leaves no palette window open.
+    close_preview_window();
+    const Palette palette = extract_colors(image);
+    preview_window = std::make_unique<PreviewWindow>(image, palette);
+    preview_window->show();
+}
+
+void DropZone::close_preview_window()
+{
+    if (preview_window)
+        preview_window->close();
+}

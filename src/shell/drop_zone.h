@@ -1,0 +1,36 @@
+#ifndef DROP_ZONE_H
+#define DROP_ZONE_H
+
+#include <QFrame>
+
+#include <memory>
+
+class PreviewWindow;
+class SourceImage;
+
+// The area that takes dropped image files and opens a palette window for each; it owns the one
+// palette window that exists at a time.
+class DropZone : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit DropZone(QWidget *parent = nullptr);
+    ~DropZone() override;
+
+    // Puts a new palette window for the image in place of the current one; throws ImageError.
+    void process_image(const SourceImage &image);
+    void close_preview_window();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // A top-level window without a Qt parent, so the drop zone owns it itself. After it has
+    // been closed it stays here until the next successful drop replaces it.
+    std::unique_ptr<PreviewWindow> preview_window;
+};
+
+#endif // DROP_ZONE_H

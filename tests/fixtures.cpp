@@ -1,0 +1,77 @@
+#include "fixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <random>
+
+namespace fixtures {
+
+QImage image_of_runs(const std::vector<std::pair<QRgb, int>> &runs, int width)
+{
+    int total = 0;
+    for (const auto &run : runs)
+        total += run.second;
+    QImage image(width, total / width, QImage::Format_RGB32);
+    int index = 0;
+    for (const auto &[color, count] : runs)
+        for (int i = 0; i < count; ++i, ++index)
+            image.setPixel(index % width, index / width, color);
+    return image;
+}
+
+QImage solid_image(QSize size, QRgb color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QImage photo_like_image(QSize size)
+{
+    std::mt19937 engine(7);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const int noise = int(engine() % 24);
+            image.setPixel(x, y,
+                           qRgb((x * 255 / size.width() + noise) % 256,
+                                (y * 255 / size.height() + 2 * noise) % 256,
+                                ((x + y) * 127 / (size.width() + size.height()) + noise) % 256));
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        qFatal("cannot encode a fixture as %s", format);
+    return bytes;
+}
+
+QByteArray small_gif()
+{
+    static const unsigned char gif[] = {
+        0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x04, 0x00, 0xf1, 0x00, 0x00, 0xff,
+        0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x04, 0x00,
+        0x00, 0x02, 0x06, 0x94, 0x00, 0x86, 0x9a, 0x17, 0x05, 0x00, 0x3b,
+    };
+    return QByteArray(reinterpret_cast<const char *>(gif), sizeof gif);
+}
+
+QString write_file(const QDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+} // namespace fixtures

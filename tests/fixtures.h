@@ -1,0 +1,28 @@
+#ifndef FIXTURES_H
+#define FIXTURES_H
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QDir;
+
+namespace fixtures {
+
+// Pixels filled row by row with each colour repeated its count of times.
+QImage image_of_runs(const std::vector<std::pair<QRgb, int>> &runs, int width);
+QImage solid_image(QSize size, QRgb color);
+// A smooth gradient with a little deterministic noise: many distinct colours, like a photo.
+QImage photo_like_image(QSize size);
+// The image encoded in a file format ("png", "jpeg", "bmp", "webp").
+QByteArray encoded(const QImage &image, const char *format);
+// A 4 x 4 GIF: eight blue pixels, seven red and one green (Qt writes no GIF).
+QByteArray small_gif();
+QString write_file(const QDir &dir, const QString &name, const QByteArray &bytes);
+
+} // namespace fixtures
+
+#endif // FIXTURES_H

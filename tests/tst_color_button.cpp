@@ -1,0 +1,89 @@
+#include "color_button.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
+
+class TestColorButton : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shows_code_and_ink_data();
+    void shows_code_and_ink();
+    void click_copies_and_confirms();
+    void check_mark_lasts_800_ms_after_last_click();
+};
+
+void TestColorButton::shows_code_and_ink_data()
+{
+    QTest::addColumn<RgbColor>("color");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("ink");
+    QTest::newRow("black") << RgbColor{ 0, 0, 0 } << "000000"
+                           << "white";
+    QTest::newRow("white") << RgbColor{ 255, 255, 255 } << "ffffff"
+                           << "black";
+    QTest::newRow("padded digits") << RgbColor{ 255, 8, 0 } << "ff0800"
+                                   << "white";
+    QTest::newRow("sum 382") << RgbColor{ 127, 127, 128 } << "7f7f80"
+                             << "white";
+    QTest::newRow("sum 383") << RgbColor{ 127, 128, 128 } << "7f8080"
+                             << "black";
+}
+
+void TestColorButton::shows_code_and_ink()
+{
+    QFETCH(RgbColor, color);
+    QFETCH(QString, code);
+    QFETCH(QString, ink);
+
+    const ColorButton button(color);
+    QCOMPARE(button.text(), code);
+    QCOMPARE(button.hex_color, code);
+    QCOMPARE(button.size(), QSize(120, 36));
+    QCOMPARE(button.cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(button.styleSheet(),
+             QStringLiteral("QPushButton { background-color: #%1; border: none; border-radius: 4px;"
+                            " color: %2; font-family: monospace; font-size: 13px;"
+                            " font-weight: medium; padding: 0 10px; }"
+                            " QPushButton:hover { border: 1px solid %2; }")
+                     .arg(code, ink));
+}
+
+void TestColorButton::click_copies_and_confirms()
+{
+    ColorButton button(RgbColor{ 18, 52, 86 });
+    const QString normal_style = button.styleSheet();
+    QTest::mouseClick(&button, Qt::LeftButton);
+
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123456"));
+    QCOMPARE(button.text(), QStringLiteral("\u2713"));
+    QVERIFY(button.styleSheet().contains(QLatin1String("font-family: system-ui;")));
+    QVERIFY(button.styleSheet().contains(QLatin1String("font-size: 15px;")));
+    QVERIFY(button.styleSheet().contains(QLatin1String("background-color: #123456;")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("123456"), 5000);
+    QCOMPARE(button.styleSheet(), normal_style);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123456"));
+}
+
+void TestColorButton::check_mark_lasts_800_ms_after_last_click()
+{
+    ColorButton button(RgbColor{ 255, 8, 0 });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::qWait(500);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QElapsedTimer since_second_click;
+    since_second_click.start();
+
+    // 1100 ms after the first click a timer that was not restarted would have fired.
+    QTest::qWait(600);
+    QCOMPARE(button.text(), QStringLiteral("\u2713"));
+    QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("ff0800"), 5000);
+    QVERIFY(since_second_click.elapsed() >= 800);
+}
+
+QTEST_MAIN(TestColorButton)
+#include "tst_color_button.moc"

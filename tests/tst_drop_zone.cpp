@@ -1,0 +1,299 @@
+#include "drop_zone.h"
+#include "fixtures.h"
+#include "main_window.h"
+#include "preview_window.h"
+#include "stdout_capture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+constexpr QPoint drop_point(110, 110); // the middle of the drop zone
+
+QList<PreviewWindow *> open_palette_windows()
+{
+    QList<PreviewWindow *> open;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<PreviewWindow *>(widget); window && window->isVisible())
+            open << window;
+    return open;
+}
+
+QList<QUrl> local_urls(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    return urls;
+}
+
+} // namespace
+
+// Drives the main window as a person does: drags go to the window, and Qt routes them to the
+// widget under the pointer, so that a drop zone that takes no drops fails here.
+class TestDropZone : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void builds_the_main_window();
+    void accepts_drags_of_image_files_data();
+    void accepts_drags_of_image_files();
+    void move_accepts_whatever_carries_urls();
+    void drop_opens_each_format_data();
+    void drop_opens_each_format();
+    void second_drop_replaces_the_palette_window();
+    void unreadable_drop_reports_and_keeps_window_data();
+    void unreadable_drop_reports_and_keeps_window();
+    void failure_after_opening_leaves_no_window();
+    void drop_works_after_closing_the_palette_window();
+    void closing_main_window_closes_palette_window();
+
+private:
+    bool drag_enter(const QList<QUrl> &urls);
+    bool drop(const QList<QUrl> &urls);
+    bool drop_file(const QString &path) { return drop(local_urls({ path })); }
+    QString image_path();
+
+    std::unique_ptr<QTemporaryDir> files;
+    std::unique_ptr<MainWindow> main_window;
+};
+
+void TestDropZone::init()
+{
+    files = std::make_unique<QTemporaryDir>();
+    main_window = std::make_unique<MainWindow>();
+    main_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_window.get()));
+}
+
+void TestDropZone::cleanup()
+{
+    main_window.reset();
+    QVERIFY(open_palette_windows().isEmpty());
+}
+
+bool TestDropZone::drag_enter(const QList<QUrl> &urls)
+{
+    QMimeData mime_data;
+    mime_data.setUrls(urls);
+    QDragEnterEvent enter(drop_point, Qt::CopyAction, &mime_data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main_window->windowHandle(), &enter);
+    const bool accepted = enter.isAccepted();
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(main_window->windowHandle(), &leave);
+    return accepted;
+}
+
+bool TestDropZone::drop(const QList<QUrl> &urls)
+{
+    QMimeData mime_data;
+    mime_data.setUrls(urls);
+    QWindow *window = main_window->windowHandle();
+    QDragEnterEvent enter(drop_point, Qt::CopyAction, &mime_data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(drop_point, Qt::CopyAction, &mime_data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+QString TestDropZone::image_path()
+{
+    static int count = 0;
+    return fixtures::write_file(
+            QDir(files->path()), QStringLiteral("image%1.png").arg(++count),
+            fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png"));
+}
+
+void TestDropZone::builds_the_main_window()
+{
+    QCOMPARE(main_window->windowTitle(), QStringLiteral("Color Palette"));
+    QCOMPARE(main_window->size(), QSize(220, 220));
+    QCOMPARE(main_window->minimumSize(), main_window->maximumSize());
+    auto *zone = main_window->findChild<DropZone *>();
+    QVERIFY(zone);
+    QCOMPARE(zone->geometry(), QRect(10, 10, 200, 200));
+    QCOMPARE(zone->minimumSize(), zone->maximumSize());
+    QStringList texts;
+    for (const QLabel *label : zone->findChildren<QLabel *>())
+        texts << label->text();
+    QCOMPARE(texts, QStringList({ "+", "Drop Image" }));
+}
+
+void TestDropZone::accepts_drags_of_image_files_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("accepted");
+    const auto file = [](const char *name) {
+        return QUrl::fromLocalFile(QDir::temp().filePath(name));
+    };
+    const QUrl remote(QStringLiteral("https://example.com/photo.png"));
+
+    for (const char *name : { "a.png", "a.jpg", "a.jpeg", "a.gif", "a.bmp", "a.webp" })
+        QTest::newRow(name) << QList<QUrl>{ file(name) } << true;
+    QTest::newRow("upper case") << QList<QUrl>{ file("photo.PNG") } << true;
+    QTest::newRow("mixed case") << QList<QUrl>{ file("Image.JpEg") } << true;
+    QTest::newRow("tiff") << QList<QUrl>{ file("scan.tiff") } << false;
+    QTest::newRow("text") << QList<QUrl>{ file("notes.txt") } << false;
+    QTest::newRow("no extension") << QList<QUrl>{ file("png") } << false;
+    QTest::newRow("extension inside name") << QList<QUrl>{ file("a.png.txt") } << false;
+    QTest::newRow("remote image") << QList<QUrl>{ remote } << false;
+    QTest::newRow("no urls") << QList<QUrl>{} << false;
+    QTest::newRow("text then image") << QList<QUrl>{ file("a.txt"), file("b.png") } << true;
+    QTest::newRow("remote then image") << QList<QUrl>{ remote, file("b.gif") } << true;
+}
+
+void TestDropZone::accepts_drags_of_image_files()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, accepted);
+    QCOMPARE(drag_enter(urls), accepted);
+}
+
+void TestDropZone::move_accepts_whatever_carries_urls()
+{
+    QMimeData image;
+    image.setUrls(local_urls({ QDir::temp().filePath("a.png") }));
+    QDragEnterEvent enter(drop_point, Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main_window->windowHandle(), &enter);
+    QVERIFY(enter.isAccepted());
+
+    QMimeData text;
+    text.setUrls(local_urls({ QDir::temp().filePath("a.txt") }));
+    QDragMoveEvent move(drop_point + QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton,
+                        Qt::NoModifier);
+    move.ignore();
+    QApplication::sendEvent(main_window->windowHandle(), &move);
+    QVERIFY(move.isAccepted());
+}
+
+void TestDropZone::drop_opens_each_format_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    const QImage image = fixtures::photo_like_image(QSize(40, 30));
+    QTest::newRow("png") << "a.png" << fixtures::encoded(image, "png");
+    QTest::newRow("jpeg") << "a.jpg" << fixtures::encoded(image, "jpeg");
+    QTest::newRow("bmp") << "a.bmp" << fixtures::encoded(image, "bmp");
+    QTest::newRow("webp") << "a.webp" << fixtures::encoded(image, "webp");
+    QTest::newRow("gif") << "a.gif" << fixtures::small_gif();
+    QTest::newRow("jpeg named png") << "photo.png" << fixtures::encoded(image, "jpeg");
+    QTest::newRow("odd characters in the name")
+            << QStringLiteral("r\u00e9sum\u00e9 photo #1.PNG") << fixtures::encoded(image, "png");
+}
+
+void TestDropZone::drop_opens_each_format()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    const QString path = fixtures::write_file(QDir(files->path()), name, content);
+
+    StdoutCapture output;
+    QVERIFY(drop_file(path));
+    QCOMPARE(output.finish(), QString());
+    QCOMPARE(open_palette_windows().size(), 1);
+    QCOMPARE(open_palette_windows().constFirst()->findChildren<QPushButton *>().size(), 10);
+}
+
+void TestDropZone::second_drop_replaces_the_palette_window()
+{
+    QVERIFY(drop_file(image_path()));
+    QPointer<PreviewWindow> first = open_palette_windows().value(0);
+    QVERIFY(first);
+
+    QVERIFY(drop_file(image_path()));
+    QVERIFY(!first); // released, not merely hidden
+    QCOMPARE(open_palette_windows().size(), 1);
+}
+
+void TestDropZone::unreadable_drop_reports_and_keeps_window_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("description");
+    const QByteArray png = fixtures::encoded(fixtures::photo_like_image(QSize(40, 30)), "png");
+    QTest::newRow("missing file") << "missing.png" << QByteArray() << "File not found";
+    QTest::newRow("directory") << "folder.png" << QByteArray() << "Not a regular file";
+    QTest::newRow("empty file") << "empty.png" << QByteArray("") << "Unsupported image format";
+    QTest::newRow("text named png")
+            << "notes.png" << QByteArray("just some text\n") << "Unsupported image format";
+    QTest::newRow("tiff named png")
+            << "scan.png" << fixtures::encoded(fixtures::photo_like_image(QSize(20, 20)), "tiff")
+            << "Unsupported image format";
+    QTest::newRow("png cut in half") << "half.png" << png.left(png.size() / 2) << QString();
+}
+
+void TestDropZone::unreadable_drop_reports_and_keeps_window()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, description);
+    const QDir dir(files->path());
+    if (QTest::currentDataTag() == QLatin1String("directory"))
+        QVERIFY(dir.mkdir(name));
+    else if (QTest::currentDataTag() != QLatin1String("missing file"))
+        fixtures::write_file(dir, name, content);
+
+    QVERIFY(drop_file(image_path()));
+    PreviewWindow *before = open_palette_windows().value(0);
+
+    StdoutCapture output;
+    QVERIFY(!drop_file(dir.filePath(name)));
+    const QString printed = output.finish();
+    QVERIFY2(printed.startsWith("Error loading image: "), qPrintable(printed));
+    QCOMPARE(printed.count('\n'), 1);
+    QVERIFY(printed.endsWith('\n'));
+    QVERIFY(printed.size() > QStringLiteral("Error loading image: \n").size());
+    if (!description.isEmpty())
+        QCOMPARE(printed, QStringLiteral("Error loading image: %1\n").arg(description));
+    QCOMPARE(open_palette_windows(), QList<PreviewWindow *>{ before });
+}
+
+void TestDropZone::failure_after_opening_leaves_no_window()
+{
+    QVERIFY(drop_file(image_path()));
+    const QString tiny =
+            fixtures::write_file(QDir(files->path()), "tiny.png",
+                                 fixtures::encoded(fixtures::photo_like_image(QSize(3, 3)), "png"));
+
+    StdoutCapture output;
+    QVERIFY(!drop_file(tiny));
+    QCOMPARE(
+            output.finish(),
+            QStringLiteral("Error loading image: Image too small: 9 pixels, at least 10 needed\n"));
+    QVERIFY(open_palette_windows().isEmpty());
+}
+
+void TestDropZone::drop_works_after_closing_the_palette_window()
+{
+    QVERIFY(drop_file(image_path()));
+    open_palette_windows().value(0)->close();
+    QVERIFY(open_palette_windows().isEmpty());
+
+    QVERIFY(drop_file(image_path()));
+    QCOMPARE(open_palette_windows().size(), 1);
+}
+
+void TestDropZone::closing_main_window_closes_palette_window()
+{
+    QVERIFY(drop_file(image_path()));
+    QCOMPARE(open_palette_windows().size(), 1);
+    QVERIFY(main_window->close());
+    QVERIFY(open_palette_windows().isEmpty());
+}
+
+QTEST_MAIN(TestDropZone)
+#include "tst_drop_zone.moc"

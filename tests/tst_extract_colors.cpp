@@ -1,0 +1,182 @@
+#include "extract_colors.h"
+#include "fixtures.h"
+#include "image_error.h"
+#include "source_image.h"
+
+#include <QTest>
+
+using fixtures::image_of_runs;
+
+namespace {
+
+RgbColor rgb_of(QRgb color)
+{
+    return { qRed(color), qGreen(color), qBlue(color) };
+}
+
+Palette palette_of(const std::vector<QRgb> &colors)
+{
+    Palette palette;
+    for (const QRgb color : colors)
+        palette.push_back(rgb_of(color));
+    return palette;
+}
+
+QStringList hex_codes(const Palette &palette)
+{
+    QStringList codes;
+    for (const RgbColor &color : palette)
+        codes << QStringLiteral("%1%2%3")
+                         .arg(color.red, 2, 16, QLatin1Char('0'))
+                         .arg(color.green, 2, 16, QLatin1Char('0'))
+                         .arg(color.blue, 2, 16, QLatin1Char('0'));
+    return codes;
+}
+
+} // namespace
+
+class TestExtractColors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clustering_size_data();
+    void clustering_size();
+    void orders_by_count_then_darkness_data();
+    void orders_by_count_then_darkness();
+    void fewer_colours_than_clusters_sort_last();
+    void needs_ten_pixels_data();
+    void needs_ten_pixels();
+    void same_image_gives_same_palette();
+    void palette_is_pinned();
+    void reads_any_pixel_format();
+};
+
+void TestExtractColors::clustering_size_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("fits already") << QSize(120, 90) << QSize(120, 90);
+    QTest::newRow("exactly the box") << QSize(150, 150) << QSize(150, 150);
+    QTest::newRow("wide") << QSize(600, 300) << QSize(150, 75);
+    QTest::newRow("tall") << QSize(300, 1200) << QSize(38, 150);
+    QTest::newRow("sliver keeps one pixel") << QSize(1, 20000) << QSize(1, 150);
+    QTest::newRow("wide sliver keeps one pixel") << QSize(20000, 1) << QSize(150, 1);
+}
+
+void TestExtractColors::clustering_size()
+{
+    QFETCH(QSize, image);
+    QFETCH(QSize, expected);
+    QCOMPARE(::clustering_size(image), expected);
+}
+
+void TestExtractColors::orders_by_count_then_darkness_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<Palette>("expected");
+
+    const std::vector<QRgb> by_darkness{
+        0xff000000, 0xff000080, 0xff800000, 0xff008000, 0xff808080,
+        0xffff0000, 0xff00ff00, 0xff00ffff, 0xffffff00, 0xffffffff
+    };
+    std::vector<std::pair<QRgb, int>> equal_counts;
+    // Brightest first in the image, so that the order can only come from the sort.
+    for (auto color = by_darkness.rbegin(); color != by_darkness.rend(); ++color)
+        equal_counts.push_back({ *color, 10 });
+    QTest::newRow("equal counts: darker first")
+            << image_of_runs(equal_counts, 10) << palette_of(by_darkness);
+
+    std::vector<std::pair<QRgb, int>> unequal;
+    for (std::size_t i = 0; i < by_darkness.size(); ++i)
+        unequal.push_back({ by_darkness[i], int(i) + 1 });
+    std::vector<QRgb> by_count(by_darkness.rbegin(), by_darkness.rend());
+    QTest::newRow("most pixels first") << image_of_runs(unequal, 5) << palette_of(by_count);
+
+    QTest::newRow("count before darkness")
+            << image_of_runs({ { 0xff000000, 2 },
+                               { 0xffffffff, 9 },
+                               { 0xff0000ff, 3 },
+                               { 0xff00ff00, 3 },
+                               { 0xffff0000, 3 },
+                               { 0xff102030, 1 },
+                               { 0xff302010, 1 },
+                               { 0xff203010, 1 },
+                               { 0xff001122, 1 },
+                               { 0xff221100, 1 } },
+                             5)
+            << palette_of({ 0xffffffff, 0xff0000ff, 0xffff0000, 0xff00ff00, 0xff000000, 0xff001122,
+                            0xff221100, 0xff102030, 0xff302010, 0xff203010 });
+}
+
+void TestExtractColors::orders_by_count_then_darkness()
+{
+    QFETCH(QImage, image);
+    QFETCH(Palette, expected);
+    QCOMPARE(hex_codes(extract_colors(SourceImage(image))), hex_codes(expected));
+}
+
+void TestExtractColors::fewer_colours_than_clusters_sort_last()
+{
+    const QImage image =
+            image_of_runs({ { 0xff00ff00, 20 }, { 0xffff0000, 50 }, { 0xff0000ff, 30 } }, 10);
+    const Palette palette = extract_colors(SourceImage(image));
+
+    QCOMPARE(palette.size(), std::size_t(10));
+    QCOMPARE(palette[0], rgb_of(0xffff0000));
+    QCOMPARE(palette[1], rgb_of(0xff0000ff));
+    QCOMPARE(palette[2], rgb_of(0xff00ff00));
+}
+
+void TestExtractColors::needs_ten_pixels_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("2 x 5") << QSize(2, 5) << true;
+    QTest::newRow("1 x 10") << QSize(1, 10) << true;
+    QTest::newRow("3 x 3") << QSize(3, 3) << false;
+    QTest::newRow("1 x 1") << QSize(1, 1) << false;
+    QTest::newRow("sliver reduced below ten pixels") << QSize(20000, 1) << true;
+}
+
+void TestExtractColors::needs_ten_pixels()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, succeeds);
+    const SourceImage image(fixtures::photo_like_image(size));
+    if (succeeds)
+        QCOMPARE(extract_colors(image).size(), std::size_t(10));
+    else
+        QVERIFY_THROWS_EXCEPTION(ImageError, extract_colors(image));
+}
+
+void TestExtractColors::same_image_gives_same_palette()
+{
+    const SourceImage image(fixtures::photo_like_image(QSize(600, 300)));
+    QCOMPARE(hex_codes(extract_colors(image)), hex_codes(extract_colors(image)));
+}
+
+void TestExtractColors::palette_is_pinned()
+{
+    // The same pixels give the same palette with every compiler and standard library: a change
+    // here means that users get other colours for their images.
+    const Palette palette = extract_colors(SourceImage(fixtures::photo_like_image(QSize(64, 48))));
+    QCOMPARE(hex_codes(palette).join(u' '),
+             QStringLiteral(
+                     "d18059 7bd052 d1d76c 7d753f 298e36 313a1c 8b2540 da2a59 28dc47 251757"));
+}
+
+void TestExtractColors::reads_any_pixel_format()
+{
+    const QImage rgb = image_of_runs({ { 0xff204060, 60 }, { 0xffc0a080, 40 } }, 10);
+    const QStringList expected = hex_codes(extract_colors(SourceImage(rgb))).mid(0, 2);
+    for (const QImage::Format format :
+         { QImage::Format_RGB888, QImage::Format_ARGB32, QImage::Format_RGBX64,
+           QImage::Format_Indexed8, QImage::Format_BGR888 }) {
+        const SourceImage image(rgb.convertToFormat(format));
+        QCOMPARE(hex_codes(extract_colors(image)).mid(0, 2), expected);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestExtractColors)
+#include "tst_extract_colors.moc"
