@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 constexpr QPoint drop_point(110, 110); // the middle of the drop zone
@@ -53,6 +55,7 @@ private slots:
     void move_accepts_whatever_carries_urls();
     void drop_opens_each_format_data();
     void drop_opens_each_format();
+    void drop_is_taken_as_a_copy();
     void second_drop_replaces_the_palette_window();
     void unreadable_drop_reports_and_keeps_window_data();
     void unreadable_drop_reports_and_keeps_window();
@@ -62,7 +65,13 @@ private slots:
 
 private:
     bool drag_enter(const QList<QUrl> &urls);
-    bool drop(const QList<QUrl> &urls);
+    // The action that the drop zone took the drop with, or none if it refused it.
+    std::optional<Qt::DropAction> drop_offering(const QList<QUrl> &urls, Qt::DropActions actions,
+                                                Qt::KeyboardModifiers modifiers);
+    bool drop(const QList<QUrl> &urls)
+    {
+        return drop_offering(urls, Qt::CopyAction, Qt::NoModifier).has_value();
+    }
     bool drop_file(const QString &path) { return drop(local_urls({ path })); }
     QString image_path();
 
@@ -96,18 +105,22 @@ bool TestDropZone::drag_enter(const QList<QUrl> &urls)
     return accepted;
 }
 
-bool TestDropZone::drop(const QList<QUrl> &urls)
+std::optional<Qt::DropAction> TestDropZone::drop_offering(const QList<QUrl> &urls,
+                                                          Qt::DropActions actions,
+                                                          Qt::KeyboardModifiers modifiers)
 {
     QMimeData mime_data;
     mime_data.setUrls(urls);
     QWindow *window = main_window->windowHandle();
-    QDragEnterEvent enter(drop_point, Qt::CopyAction, &mime_data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(drop_point, actions, &mime_data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(window, &enter);
     if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(drop_point, Qt::CopyAction, &mime_data, Qt::LeftButton, Qt::NoModifier);
+        return std::nullopt;
+    QDropEvent drop(drop_point, actions, &mime_data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(window, &drop);
-    return drop.isAccepted();
+    if (!drop.isAccepted())
+        return std::nullopt;
+    return drop.dropAction();
 }
 
 QString TestDropZone::image_path()
@@ -206,6 +219,15 @@ void TestDropZone::drop_opens_each_format()
     QCOMPARE(output.finish(), QString());
     QCOMPARE(open_palette_windows().size(), 1);
     QCOMPARE(open_palette_windows().constFirst()->findChildren<QPushButton *>().size(), 10);
+}
+
+void TestDropZone::drop_is_taken_as_a_copy()
+{
+    // Shift proposes a move: a source that moves would delete the user's file after the drop.
+    const auto action = drop_offering(local_urls({ image_path() }), Qt::CopyAction | Qt::MoveAction,
+                                      Qt::ShiftModifier);
+    QCOMPARE(action, std::optional(Qt::CopyAction));
+    QCOMPARE(open_palette_windows().size(), 1);
 }
 
 void TestDropZone::second_drop_replaces_the_palette_window()

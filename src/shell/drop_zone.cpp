@@ -41,6 +41,18 @@ QLabel *centred_label(const QString &text, const QString &style_sheet, QWidget *
     return label;
 }
 
+// The tool only reads the file: taking the drop as a copy keeps a source that offers to move
+// the file from deleting it afterwards.
+void accept_as_copy(QDropEvent *event)
+{
+    if (event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+
 void report_failure(const char *description)
 {
     QTextStream(stdout) << "Error loading image: " << QString::fromUtf8(description) << Qt::endl;
@@ -75,7 +87,7 @@ void DropZone::dragEnterEvent(QDragEnterEvent *event)
     const QMimeData *mime_data = event->mimeData();
     const QList<QUrl> urls = mime_data->hasUrls() ? mime_data->urls() : QList<QUrl>();
     if (std::any_of(urls.begin(), urls.end(), is_accepted_image))
-        event->acceptProposedAction();
+        accept_as_copy(event);
     else
         event->ignore();
 }
@@ -83,7 +95,7 @@ void DropZone::dragEnterEvent(QDragEnterEvent *event)
 void DropZone::dragMoveEvent(QDragMoveEvent *event)
 {
     if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        accept_as_copy(event);
 }
 
 void DropZone::dropEvent(QDropEvent *event)
@@ -95,7 +107,7 @@ void DropZone::dropEvent(QDropEvent *event)
     const QString path = mime_data->urls().constFirst().toLocalFile();
     try {
         process_image(open_image(path));
-        event->acceptProposedAction();
+        accept_as_copy(event);
     } catch (const std::exception &error) {
         report_failure(error.what());
         event->ignore();
