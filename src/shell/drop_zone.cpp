@@ -12,17 +12,18 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 constexpr QSize drop_zone_size(200, 200);
 constexpr int label_spacing = 8;
-constexpr std::array<QLatin1StringView, 6> accepted_extensions{
-    QLatin1StringView(".png"), QLatin1StringView(".jpg"), QLatin1StringView(".jpeg"),
-    QLatin1StringView(".gif"), QLatin1StringView(".bmp"), QLatin1StringView(".webp"),
-};
+constexpr std::array accepted_extensions{ ".png"_L1, ".jpg"_L1, ".jpeg"_L1,
+                                          ".gif"_L1, ".bmp"_L1, ".webp"_L1 };
 
 bool is_accepted_image(const QUrl &url)
 {
