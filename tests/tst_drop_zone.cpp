@@ -59,6 +59,8 @@ private slots:
     void second_drop_replaces_the_palette_window();
     void unreadable_drop_reports_and_keeps_window_data();
     void unreadable_drop_reports_and_keeps_window();
+    void first_url_decides_the_drop_data();
+    void first_url_decides_the_drop();
     void failure_after_opening_leaves_no_window();
     void drop_works_after_closing_the_palette_window();
     void closing_main_window_closes_palette_window();
@@ -77,6 +79,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> files;
     std::unique_ptr<MainWindow> main_window;
+    int image_count = 0;
 };
 
 void TestDropZone::init()
@@ -282,6 +285,32 @@ void TestDropZone::unreadable_drop_reports_and_keeps_window()
     if (!description.isEmpty())
         QCOMPARE(printed, QStringLiteral("Error loading image: %1\n").arg(description));
     QCOMPARE(open_palette_windows(), QList<PreviewWindow *>{ before });
+}
+
+void TestDropZone::first_url_decides_the_drop_data()
+{
+    QTest::addColumn<QUrl>("first");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("text file first")
+            << QUrl::fromLocalFile("notes.txt")
+            << QStringLiteral("Error loading image: Unsupported image format\n");
+    QTest::newRow("remote file first") << QUrl(QStringLiteral("https://example.com/photo.png"))
+                                       << QStringLiteral("Error loading image: File not found\n");
+}
+
+void TestDropZone::first_url_decides_the_drop()
+{
+    QFETCH(QUrl, first);
+    QFETCH(QString, printed);
+    if (first.isLocalFile()) {
+        const QString path = fixtures::write_file(QDir(files->path()), first.toLocalFile(), "text");
+        first = QUrl::fromLocalFile(path);
+    }
+    // The image second in the list makes the drag acceptable, but the drop opens the first URL.
+    StdoutCapture output;
+    QVERIFY(!drop({ first, QUrl::fromLocalFile(image_path()) }));
+    QCOMPARE(output.finish(), printed);
+    QVERIFY(open_palette_windows().isEmpty());
 }
 
 void TestDropZone::failure_after_opening_leaves_no_window()
