@@ -26,10 +26,7 @@ QStringList hex_codes(const Palette &palette)
 {
     QStringList codes;
     for (const RgbColor &color : palette)
-        codes << QStringLiteral("%1%2%3")
-                         .arg(color.red, 2, 16, QLatin1Char('0'))
-                         .arg(color.green, 2, 16, QLatin1Char('0'))
-                         .arg(color.blue, 2, 16, QLatin1Char('0'));
+        codes << hex_code(color);
     return codes;
 }
 

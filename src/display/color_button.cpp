@@ -12,14 +12,6 @@ constexpr int feedback_ms = 800;
 constexpr int dark_ink_threshold = 382;
 constexpr QChar check_mark(0x2713);
 
-QString hex_code(const RgbColor &color)
-{
-    return QStringLiteral("%1%2%3")
-            .arg(color.red, 2, 16, QLatin1Char('0'))
-            .arg(color.green, 2, 16, QLatin1Char('0'))
-            .arg(color.blue, 2, 16, QLatin1Char('0'));
-}
-
 } // namespace
 
 ColorButton::ColorButton(RgbColor color, QWidget *parent)

@@ -113,6 +113,11 @@ QSize clustering_size(QSize image_size)
 
 Palette extract_colors(const SourceImage &image, int n_colors)
 {
+    return extract_palette(image, n_colors).palette;
+}
+
+PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
+{
     const QImage pixels = reduced(image.to_rgb(QImage::Format_RGB32));
     const qsizetype pixel_count = qsizetype(pixels.width()) * pixels.height();
     if (pixel_count < n_colors)
@@ -126,5 +131,6 @@ Palette extract_colors(const SourceImage &image, int n_colors)
 
     std::vector<RgbColor> colors(clusters.centres.size());
     std::transform(clusters.centres.begin(), clusters.centres.end(), colors.begin(), truncated);
-    return ordered_palette(colors, cluster_counts(clusters, distinct.pixel_counts));
+    return { ordered_palette(colors, cluster_counts(clusters, distinct.pixel_counts)),
+             clusters.inertia, clusters.iterations };
 }

@@ -13,6 +13,17 @@ constexpr int default_color_count = 10;
 // Throws ImageError when the image can't be converted or has fewer pixels than colours.
 Palette extract_colors(const SourceImage &image, int n_colors = default_color_count);
 
+// A palette with the figures of the clustering that made it, for measuring its quality.
+struct PaletteExtraction
+{
+    Palette palette;
+    double inertia = 0.0; // sum of squared distances from each pixel to its cluster's centre
+    int iterations = 0; // Lloyd iterations of all initialisations together
+};
+
+// What extract_colors does, with its figures.
+PaletteExtraction extract_palette(const SourceImage &image, int n_colors = default_color_count);
+
 // The size at which an image is clustered: fitted within 150 x 150, keeping its aspect ratio as
 // closely as whole pixels allow, never enlarged and no side below 1.
 QSize clustering_size(QSize image_size);

@@ -1,6 +1,8 @@
 #ifndef RGB_COLOR_H
 #define RGB_COLOR_H
 
+#include <QString>
+
 // One palette colour, each component from 0 to 255.
 struct RgbColor
 {
@@ -10,5 +12,8 @@ struct RgbColor
 
     friend bool operator==(const RgbColor &, const RgbColor &) = default;
 };
+
+// The colour's code: six lowercase hex digits, red, green and blue, without '#' ("ff0800").
+QString hex_code(const RgbColor &color);
 
 #endif // RGB_COLOR_H

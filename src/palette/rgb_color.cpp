@@ -1,0 +1,9 @@
+#include "rgb_color.h"
+
+QString hex_code(const RgbColor &color)
+{
+    return QStringLiteral("%1%2%3")
+            .arg(color.red, 2, 16, QLatin1Char('0'))
+            .arg(color.green, 2, 16, QLatin1Char('0'))
+            .arg(color.blue, 2, 16, QLatin1Char('0'));
+}
