@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 // The median wall time of running work the given number of times, in milliseconds.
 double median_ms(int repeat, const std::function<void()> &work)
 {
@@ -40,17 +42,15 @@ double median_ms(int repeat, const std::function<void()> &work)
 using JsonFields = std::vector<std::pair<QString, QJsonValue>>;
 
 // One JSON object on one line, its fields in the order given (QJsonObject would sort them).
+// The keys are plain words of this file; each value is written by Qt's own JSON writer.
 QString json_line(const JsonFields &fields)
 {
     QStringList parts;
     for (const auto &[key, value] : fields) {
-        const QByteArray pair =
-                QJsonDocument(QJsonArray{ key, value }).toJson(QJsonDocument::Compact);
-        // "[key,value]" becomes "key: value"; the comma follows the quoted key.
-        const qsizetype comma = pair.indexOf("\",", 1) + 1;
-        parts << QString::fromUtf8(pair.mid(1, comma - 1) + ": " + pair.mid(comma + 1).chopped(1));
+        const QByteArray array = QJsonDocument(QJsonArray{ value }).toJson(QJsonDocument::Compact);
+        parts << u'"' + key + u"\": "_s + QString::fromUtf8(array.mid(1).chopped(1));
     }
-    return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+    return u'{' + parts.join(u", "_s) + u'}';
 }
 
 JsonFields measure(const QString &path, int repeat)
