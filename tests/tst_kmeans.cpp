@@ -1,31 +1,55 @@
+#include "color_samples.h"
+#include "extract_colors.h"
+#include "fixtures.h"
 #include "kmeans.h"
+#include "kmeans_seeding.h"
+#include "lloyd.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
 struct Blob
 {
-    ColorPoint centre;
+    RgbColor centre;
     int size;
 };
 
-// Points in tight, well-separated groups around the given centres.
-std::vector<ColorPoint> blobs(const std::vector<Blob> &groups)
+ColorSamples unit_samples(const std::vector<RgbColor> &colors)
 {
-    std::vector<ColorPoint> points;
-    for (const Blob &blob : groups)
-        for (int i = 0; i < blob.size; ++i)
-            points.push_back({ blob.centre[0] + i % 3, blob.centre[1] + i % 2, blob.centre[2] });
-    return points;
+    ColorSamples samples;
+    for (const RgbColor &color : colors)
+        samples.add(color, 1);
+    return samples;
 }
 
-std::vector<double> unit_weights(std::size_t n)
+// Samples in tight, well-separated groups around the given centres.
+ColorSamples blobs(const std::vector<Blob> &groups)
 {
-    return std::vector<double>(n, 1.0);
+    std::vector<RgbColor> colors;
+    for (const Blob &blob : groups)
+        for (int i = 0; i < blob.size; ++i)
+            colors.push_back(
+                    { blob.centre.red + i % 3, blob.centre.green + i % 2, blob.centre.blue });
+    return unit_samples(colors);
+}
+
+// Colours spread over the cube by a fixed rule: many distinct values, no structure to find.
+ColorSamples scattered(int n)
+{
+    std::vector<RgbColor> colors;
+    for (int i = 0; i < n; ++i)
+        colors.push_back({ i * 37 % 256, i * 91 % 256, i * 13 % 256 });
+    return unit_samples(colors);
+}
+
+ColorPoint point(const ColorSamples &samples, std::size_t i)
+{
+    return { samples.red[i], samples.green[i], samples.blue[i] };
 }
 
 double squared_distance(const ColorPoint &a, const ColorPoint &b)
@@ -34,7 +58,97 @@ double squared_distance(const ColorPoint &a, const ColorPoint &b)
             + (a[2] - b[2]) * (a[2] - b[2]);
 }
 
+// Plain Lloyd iterations, written for clarity: every distance measured, every sum added up
+// afresh. The product's bounded iterations must give exactly this.
+class PlainLloyd
+{
+public:
+    explicit PlainLloyd(const ColorSamples &samples) : samples(samples) { }
+
+    KMeansResult run(std::vector<ColorPoint> centres, int max_iterations, double tolerance) const
+    {
+        KMeansResult result;
+        result.labels.assign(samples.size(), -1);
+        for (int iteration = 0; iteration < max_iterations; ++iteration) {
+            const bool changed = assign(centres, result.labels);
+            std::vector<ColorPoint> moved = means(centres, result.labels);
+            ++result.iterations;
+            double shift = 0.0;
+            for (std::size_t k = 0; k < centres.size(); ++k)
+                shift += squared_distance(centres[k], moved[k]);
+            centres = moved;
+            if (!changed || shift <= tolerance)
+                break;
+        }
+        assign(centres, result.labels);
+        result.centres = centres;
+        result.inertia = inertia(samples, centres, result.labels);
+        return result;
+    }
+
+private:
+    bool assign(const std::vector<ColorPoint> &centres, std::vector<int> &labels) const
+    {
+        bool changed = false;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            int nearest = 0;
+            for (std::size_t k = 1; k < centres.size(); ++k)
+                if (squared_distance(point(samples, i), centres[k])
+                    < squared_distance(point(samples, i), centres[nearest]))
+                    nearest = int(k);
+            changed = changed || labels[i] != nearest;
+            labels[i] = nearest;
+        }
+        return changed;
+    }
+
+    std::vector<ColorPoint> means(const std::vector<ColorPoint> &centres,
+                                  std::vector<int> &labels) const
+    {
+        std::vector<ColorPoint> sums(centres.size(), ColorPoint{});
+        std::vector<double> masses(centres.size(), 0.0);
+        const auto add = [&](std::size_t i, double sign) {
+            for (int c = 0; c < 3; ++c)
+                sums[labels[i]][c] += sign * samples.counts[i] * point(samples, i)[c];
+            masses[labels[i]] += sign * samples.counts[i];
+        };
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            add(i, 1.0);
+        // An empty cluster takes the sample farthest from its centre; each sample moves once.
+        std::vector<double> distances(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            distances[i] = squared_distance(point(samples, i), centres[labels[i]]);
+        for (std::size_t empty = 0; empty < centres.size(); ++empty) {
+            if (masses[empty] > 0.0)
+                continue;
+            const auto farthest = std::max_element(distances.begin(), distances.end());
+            if (*farthest <= 0.0)
+                break;
+            const auto i = std::size_t(farthest - distances.begin());
+            add(i, -1.0);
+            labels[i] = int(empty);
+            add(i, 1.0);
+            *farthest = 0.0;
+        }
+        std::vector<ColorPoint> result = centres;
+        for (std::size_t k = 0; k < centres.size(); ++k)
+            if (masses[k] > 0.0)
+                for (int c = 0; c < 3; ++c)
+                    result[k][c] = sums[k][c] / masses[k];
+        return result;
+    }
+
+    const ColorSamples &samples;
+};
+
+ColorSamples photo_samples(QSize size)
+{
+    return distinct_colors(fixtures::photo_like_image(size).convertToFormat(QImage::Format_RGB32));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ColorSamples)
 
 class TestKMeans : public QObject
 {
@@ -45,8 +159,10 @@ private slots:
     void weights_stand_for_repeated_points();
     void labels_name_the_nearest_centre();
     void keeps_empty_clusters_when_colours_run_out();
-    void same_input_gives_same_result();
-    void rejects_fewer_samples_than_clusters();
+    void bounded_iterations_match_plain_ones_data();
+    void bounded_iterations_match_plain_ones();
+    void parallel_runs_match_runs_in_sequence();
+    void rejects_unusable_input();
 };
 
 void TestKMeans::finds_separated_groups()
@@ -55,8 +171,7 @@ void TestKMeans::finds_separated_groups()
                                     { { 200, 30, 30 }, 25 },
                                     { { 30, 200, 60 }, 15 },
                                     { { 40, 40, 220 }, 20 } };
-    const std::vector<ColorPoint> points = blobs(groups);
-    const KMeansResult result = kmeans(points, unit_weights(points.size()), { 4, 10, 42, 300 });
+    const KMeansResult result = kmeans(blobs(groups), { 4, 10, 42, 300 });
 
     // Each group ends in a cluster of its own, centred on its mean.
     std::size_t first = 0;
@@ -64,7 +179,9 @@ void TestKMeans::finds_separated_groups()
         const int label = result.labels[first];
         for (std::size_t i = first; i < first + blob.size; ++i)
             QCOMPARE(result.labels[i], label);
-        QVERIFY(squared_distance(result.centres[label], blob.centre) < 4.0);
+        const ColorPoint centre{ double(blob.centre.red), double(blob.centre.green),
+                                 double(blob.centre.blue) };
+        QVERIFY(squared_distance(result.centres[label], centre) < 4.0);
         first += blob.size;
     }
     std::vector<int> distinct = result.labels;
@@ -75,41 +192,42 @@ void TestKMeans::finds_separated_groups()
 
 void TestKMeans::weights_stand_for_repeated_points()
 {
-    // Integer coordinates and weights keep every sum exact, so both forms must agree exactly.
-    const std::vector<ColorPoint> distinct{ { 0, 0, 0 },     { 10, 0, 0 },     { 0, 12, 0 },
-                                            { 90, 90, 90 },  { 100, 95, 80 },  { 250, 3, 7 },
-                                            { 240, 10, 0 },  { 5, 250, 250 },  { 128, 128, 0 },
-                                            { 60, 200, 20 }, { 200, 200, 200 } };
-    const std::vector<double> weights{ 5, 1, 3, 7, 2, 4, 4, 1, 6, 2, 3 };
-    std::vector<ColorPoint> repeated;
-    for (std::size_t i = 0; i < distinct.size(); ++i)
-        repeated.insert(repeated.end(), std::size_t(weights[i]), distinct[i]);
+    const std::vector<RgbColor> distinct{ { 0, 0, 0 },     { 10, 0, 0 },     { 0, 12, 0 },
+                                          { 90, 90, 90 },  { 100, 95, 80 },  { 250, 3, 7 },
+                                          { 240, 10, 0 },  { 5, 250, 250 },  { 128, 128, 0 },
+                                          { 60, 200, 20 }, { 200, 200, 200 } };
+    const std::vector<std::uint32_t> counts{ 5, 1, 3, 7, 2, 4, 4, 1, 6, 2, 3 };
+    ColorSamples weighted;
+    std::vector<RgbColor> repeated;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        weighted.add(distinct[i], counts[i]);
+        repeated.insert(repeated.end(), counts[i], distinct[i]);
+    }
 
     const KMeansSettings settings{ 5, 10, 42, 300 };
-    const KMeansResult weighted = kmeans(distinct, weights, settings);
-    const KMeansResult expanded = kmeans(repeated, unit_weights(repeated.size()), settings);
+    const KMeansResult by_count = kmeans(weighted, settings);
+    const KMeansResult expanded = kmeans(unit_samples(repeated), settings);
 
-    QVERIFY(qFuzzyCompare(weighted.inertia, expanded.inertia));
-    QCOMPARE(weighted.centres, expanded.centres);
+    // Whole numbers keep every sum exact, so both forms must agree exactly.
+    QCOMPARE(by_count.inertia, expanded.inertia);
+    QCOMPARE(by_count.centres, expanded.centres);
     std::size_t first = 0;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
-        QCOMPARE(expanded.labels[first], weighted.labels[i]);
-        first += std::size_t(weights[i]);
+        QCOMPARE(expanded.labels[first], by_count.labels[i]);
+        first += counts[i];
     }
 }
 
 void TestKMeans::labels_name_the_nearest_centre()
 {
-    std::vector<ColorPoint> points;
-    for (int i = 0; i < 300; ++i)
-        points.push_back({ double(i * 37 % 256), double(i * 91 % 256), double(i * 13 % 256) });
-    const KMeansResult result = kmeans(points, unit_weights(points.size()), { 10, 3, 42, 300 });
+    const ColorSamples samples = scattered(300);
+    const KMeansResult result = kmeans(samples, { 10, 3, 42, 300 });
 
     double inertia = 0.0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const double own = squared_distance(points[i], result.centres[result.labels[i]]);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double own = squared_distance(point(samples, i), result.centres[result.labels[i]]);
         for (int k = 0; k < 10; ++k) {
-            const double other = squared_distance(points[i], result.centres[k]);
+            const double other = squared_distance(point(samples, i), result.centres[k]);
             QVERIFY(own < other || (own == other && result.labels[i] <= k));
         }
         inertia += own;
@@ -119,38 +237,115 @@ void TestKMeans::labels_name_the_nearest_centre()
 
 void TestKMeans::keeps_empty_clusters_when_colours_run_out()
 {
-    const std::vector<ColorPoint> points{ { 255, 0, 0 }, { 0, 0, 255 }, { 0, 255, 0 } };
-    const KMeansResult result = kmeans(points, { 50, 30, 20 }, { 10, 10, 42, 300 });
+    ColorSamples samples;
+    samples.add({ 255, 0, 0 }, 50);
+    samples.add({ 0, 0, 255 }, 30);
+    samples.add({ 0, 255, 0 }, 20);
+    const KMeansResult result = kmeans(samples, { 10, 10, 42, 300 });
 
     QCOMPARE(result.centres.size(), std::size_t(10));
     QCOMPARE(result.inertia, 0.0);
-    for (std::size_t i = 0; i < points.size(); ++i)
-        QCOMPARE(result.centres[result.labels[i]], points[i]);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        QCOMPARE(result.centres[result.labels[i]], point(samples, i));
     // The spare centres sit on colours of the data, so every centre is a real colour.
-    for (const ColorPoint &centre : result.centres)
-        QVERIFY(std::find(points.begin(), points.end(), centre) != points.end());
+    for (const ColorPoint &centre : result.centres) {
+        bool on_a_colour = false;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            on_a_colour = on_a_colour || centre == point(samples, i);
+        QVERIFY(on_a_colour);
+    }
 }
 
-void TestKMeans::same_input_gives_same_result()
+void TestKMeans::bounded_iterations_match_plain_ones_data()
 {
-    std::vector<ColorPoint> points;
-    for (int i = 0; i < 500; ++i)
-        points.push_back({ double(i % 256), double(i * 7 % 256), double(i * 11 % 256) });
+    QTest::addColumn<ColorSamples>("samples");
+    QTest::addColumn<int>("n_clusters");
+    QTest::addColumn<bool>("crowded_start"); // every centre starts on the same sample
+
+    QTest::newRow("photo, 10 clusters") << photo_samples({ 150, 100 }) << 10 << false;
+    QTest::newRow("photo, 2 clusters") << photo_samples({ 60, 40 }) << 2 << false;
+    QTest::newRow("scattered, 10 clusters") << scattered(2000) << 10 << false;
+    QTest::newRow("one cluster") << scattered(500) << 1 << false;
+    // Samples on a lattice sit at equal distances from many centres: every tie must go the
+    // same way.
+    ColorSamples lattice;
+    for (int r = 0; r < 256; r += 51)
+        for (int g = 0; g < 256; g += 51)
+            for (int b = 0; b < 256; b += 85)
+                lattice.add({ r, g, b }, std::uint32_t(1 + (r + g + b) % 3));
+    QTest::newRow("lattice, ties") << lattice << 8 << false;
+    // Clusters left empty take the farthest samples, over and over.
+    QTest::newRow("crowded start") << scattered(1000) << 10 << true;
+    QTest::newRow("fewer colours than clusters") << scattered(6) << 10 << true;
+}
+
+void TestKMeans::bounded_iterations_match_plain_ones()
+{
+    QFETCH(ColorSamples, samples);
+    QFETCH(int, n_clusters);
+    QFETCH(bool, crowded_start);
+
+    const double tolerance = convergence_tolerance(samples);
+    std::mt19937_64 engine(42);
+    for (int run = 0; run < 5; ++run) {
+        const std::vector<ColorPoint> start = crowded_start
+                ? std::vector<ColorPoint>(n_clusters, point(samples, std::size_t(run)))
+                : seed_centres(samples, n_clusters, engine);
+        for (const int max_iterations : { 1, 3, 300 }) {
+            const KMeansResult plain = PlainLloyd(samples).run(start, max_iterations, tolerance);
+            const KMeansResult bounded = lloyd(samples, start, max_iterations, tolerance);
+            QCOMPARE(bounded.labels, plain.labels);
+            QCOMPARE(bounded.centres, plain.centres); // bit for bit
+            QCOMPARE(bounded.iterations, plain.iterations);
+            QCOMPARE(bounded.inertia, plain.inertia);
+        }
+    }
+}
+
+void TestKMeans::parallel_runs_match_runs_in_sequence()
+{
+    // One engine for all runs, one run after the other: the result must be the same however the
+    // runs are shared among threads.
+    const ColorSamples samples = photo_samples({ 150, 120 });
     const KMeansSettings settings{ 10, 10, 42, 300 };
-    const KMeansResult first = kmeans(points, unit_weights(points.size()), settings);
-    const KMeansResult second = kmeans(points, unit_weights(points.size()), settings);
-    QCOMPARE(first.centres, second.centres);
-    QCOMPARE(first.labels, second.labels);
-    QCOMPARE(first.inertia, second.inertia);
+    std::mt19937_64 engine(settings.seed);
+    KMeansResult best;
+    best.inertia = std::numeric_limits<double>::infinity();
+    int iterations = 0;
+    const double tolerance = convergence_tolerance(samples);
+    for (int run = 0; run < settings.n_init; ++run) {
+        const std::vector<ColorPoint> start = seed_centres(samples, settings.n_clusters, engine);
+        const KMeansResult result = lloyd(samples, start, settings.max_iterations, tolerance);
+        iterations += result.iterations;
+        if (result.inertia < best.inertia)
+            best = result;
+    }
+
+    const KMeansResult parallel = kmeans(samples, settings);
+    QCOMPARE(parallel.labels, best.labels);
+    QCOMPARE(parallel.centres, best.centres);
+    QCOMPARE(parallel.inertia, best.inertia);
+    QCOMPARE(parallel.iterations, iterations);
 }
 
-void TestKMeans::rejects_fewer_samples_than_clusters()
+void TestKMeans::rejects_unusable_input()
 {
-    const std::vector<ColorPoint> points{ { 1, 2, 3 }, { 4, 5, 6 } };
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(points, { 4, 5 }, { 10, 10, 42, 300 }));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans({}, {}, { 1, 10, 42, 300 }));
-    // Ten samples are enough for ten clusters, even as two distinct points.
-    QCOMPARE(kmeans(points, { 4, 6 }, { 10, 10, 42, 300 }).centres.size(), std::size_t(10));
+    ColorSamples two_colors;
+    two_colors.add({ 1, 2, 3 }, 4);
+    two_colors.add({ 4, 5, 6 }, 5);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(two_colors, { 10, 10, 42, 300 }));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(ColorSamples(), { 1, 10, 42, 300 }));
+
+    ColorSamples fractional = two_colors;
+    fractional.red[0] = 0.5;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(fractional, { 2, 10, 42, 300 }));
+    ColorSamples too_many = two_colors;
+    too_many.counts = { ColorSamples::max_total_count, 1.0 };
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(too_many, { 2, 10, 42, 300 }));
+
+    // Ten samples are enough for ten clusters, even as two distinct colours.
+    two_colors.counts[0] = 5;
+    QCOMPARE(kmeans(two_colors, { 10, 10, 42, 300 }).centres.size(), std::size_t(10));
 }
 
 QTEST_GUILESS_MAIN(TestKMeans)

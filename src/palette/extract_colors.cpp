@@ -1,5 +1,6 @@
 #include "extract_colors.h"
 
+#include "color_samples.h"
 #include "image_error.h"
 #include "kmeans.h"
 #include "source_image.h"
@@ -26,38 +27,6 @@ QImage reduced(const QImage &rgb)
     return small.convertToFormat(QImage::Format_RGB32);
 }
 
-struct DistinctColors
-{
-    std::vector<ColorPoint> colors;
-    std::vector<double> pixel_counts;
-};
-
-// Each colour of the image once, with the number of pixels that have it: the clustering then
-// does its work per colour instead of per pixel.
-DistinctColors distinct_colors(const QImage &rgb32)
-{
-    std::vector<QRgb> pixels;
-    pixels.reserve(std::size_t(rgb32.width()) * rgb32.height());
-    for (int y = 0; y < rgb32.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(rgb32.constScanLine(y));
-        for (int x = 0; x < rgb32.width(); ++x)
-            pixels.push_back(row[x] & RGB_MASK);
-    }
-    std::sort(pixels.begin(), pixels.end());
-
-    DistinctColors distinct;
-    for (std::size_t i = 0; i < pixels.size();) {
-        const std::size_t run_end =
-                std::upper_bound(pixels.begin() + i, pixels.end(), pixels[i]) - pixels.begin();
-        const QRgb pixel = pixels[i];
-        distinct.colors.push_back(
-                { double(qRed(pixel)), double(qGreen(pixel)), double(qBlue(pixel)) });
-        distinct.pixel_counts.push_back(double(run_end - i));
-        i = run_end;
-    }
-    return distinct;
-}
-
 // Truncates towards zero: the centres lie within 0-255, so 99.8 gives 99.
 RgbColor truncated(const ColorPoint &centre)
 {
@@ -71,12 +40,11 @@ double perceived_brightness(const RgbColor &color)
                      + 0.114 * color.blue * color.blue);
 }
 
-std::vector<long long> cluster_counts(const KMeansResult &clusters,
-                                      const std::vector<double> &pixel_counts)
+std::vector<long long> cluster_counts(const KMeansResult &clusters, const ColorSamples &distinct)
 {
     std::vector<long long> counts(clusters.centres.size(), 0);
     for (std::size_t i = 0; i < clusters.labels.size(); ++i)
-        counts[clusters.labels[i]] += static_cast<long long>(pixel_counts[i]);
+        counts[clusters.labels[i]] += static_cast<long long>(distinct.counts[i]);
     return counts;
 }
 
@@ -100,6 +68,29 @@ Palette ordered_palette(const std::vector<RgbColor> &colors, const std::vector<l
 }
 
 } // namespace
+
+ColorSamples distinct_colors(const QImage &rgb32)
+{
+    Q_ASSERT(rgb32.format() == QImage::Format_RGB32);
+    std::vector<QRgb> pixels;
+    pixels.reserve(std::size_t(rgb32.width()) * rgb32.height());
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(rgb32.constScanLine(y));
+        for (int x = 0; x < rgb32.width(); ++x)
+            pixels.push_back(row[x] & RGB_MASK);
+    }
+    std::sort(pixels.begin(), pixels.end());
+
+    ColorSamples distinct;
+    for (std::size_t i = 0; i < pixels.size();) {
+        const std::size_t run_end =
+                std::upper_bound(pixels.begin() + i, pixels.end(), pixels[i]) - pixels.begin();
+        const QRgb pixel = pixels[i];
+        distinct.add({ qRed(pixel), qGreen(pixel), qBlue(pixel) }, std::uint32_t(run_end - i));
+        i = run_end;
+    }
+    return distinct;
+}
 
 QSize clustering_size(QSize image_size)
 {
@@ -125,12 +116,12 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
                                  .arg(pixel_count)
                                  .arg(n_colors));
 
-    const DistinctColors distinct = distinct_colors(pixels);
+    const ColorSamples distinct = distinct_colors(pixels);
     const KMeansSettings settings{ n_colors, kmeans_runs, kmeans_seed };
-    const KMeansResult clusters = kmeans(distinct.colors, distinct.pixel_counts, settings);
+    const KMeansResult clusters = kmeans(distinct, settings);
 
     std::vector<RgbColor> colors(clusters.centres.size());
     std::transform(clusters.centres.begin(), clusters.centres.end(), colors.begin(), truncated);
-    return { ordered_palette(colors, cluster_counts(clusters, distinct.pixel_counts)),
-             clusters.inertia, clusters.iterations };
+    return { ordered_palette(colors, cluster_counts(clusters, distinct)), clusters.inertia,
+             clusters.iterations };
 }

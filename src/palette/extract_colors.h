@@ -1,8 +1,10 @@
 #ifndef EXTRACT_COLORS_H
 #define EXTRACT_COLORS_H
 
+#include "color_samples.h"
 #include "palette.h"
 
+#include <QImage>
 #include <QSize>
 
 class SourceImage;
@@ -27,5 +29,9 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors = defau
 // The size at which an image is clustered: fitted within 150 x 150, keeping its aspect ratio as
 // closely as whole pixels allow, never enlarged and no side below 1.
 QSize clustering_size(QSize image_size);
+
+// Each colour of an RGB32 image once, with the number of pixels that have it: the clustering
+// then does its work per colour instead of per pixel.
+ColorSamples distinct_colors(const QImage &rgb32);
 
 #endif // EXTRACT_COLORS_H

@@ -1,0 +1,24 @@
+#ifndef LLOYD_H
+#define LLOYD_H
+
+#include "kmeans.h"
+
+// Lloyd iterations from the given centres: assign each sample to its nearest centre (the lowest
+// number on a tie), give a cluster left empty the sample farthest from its centre, move each
+// centre to its cluster's weighted mean; until no label changes, the centres' total squared
+// movement is at most tolerance, or max_iterations; then a last assignment to the final centres.
+// Hamerly's bounds skip the distances that cannot change a label, so the result is that of
+// plain iterations, label for label and bit for bit, in a fraction of the time.
+KMeansResult lloyd(const ColorSamples &samples, const std::vector<ColorPoint> &initial_centres,
+                   int max_iterations, double tolerance);
+
+// The stopping threshold on the centres' total squared movement: 1e-4 of the mean variance of
+// the components, so that it means the same for a dull photo as for a vivid one.
+double convergence_tolerance(const ColorSamples &samples);
+
+// The weighted sum of squared distances from each sample to its cluster's centre, added in the
+// same order on every platform.
+double inertia(const ColorSamples &samples, const std::vector<ColorPoint> &centres,
+               const std::vector<int> &labels);
+
+#endif // LLOYD_H

@@ -1,0 +1,13 @@
+#ifndef VECTOR_CLONES_H
+#define VECTOR_CLONES_H
+
+// Builds a loop-heavy function twice, for the baseline and for AVX2, and picks one when the
+// program starts: wider vectors where the processor has them, with the same results, since the
+// clustering's arithmetic never depends on the vector width (exact sums, no fused operations).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#  define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#  define VECTOR_CLONES
+#endif
+
+#endif // VECTOR_CLONES_H
