@@ -3,7 +3,9 @@
 
 #include "kmeans.h"
 
+#include <cstddef>
 #include <random>
+#include <vector>
 
 // The candidates greedy k-means++ draws for each centre after the first.
 int seeding_candidates(int n_clusters);
@@ -15,6 +17,30 @@ int seeding_draws(int n_clusters);
 // Greedy k-means++: the first centre is a sample drawn by count; each next one is the best of a
 // few candidates drawn with probability proportional to count times squared distance to the
 // nearest centre so far, the best being the one that leaves the least total squared distance.
+// The work arrays are allocated once, for as many seedings of the same samples as wanted.
+class KMeansSeeding
+{
+public:
+    explicit KMeansSeeding(const ColorSamples &samples);
+
+    std::vector<ColorPoint> centres(int n_clusters, std::mt19937_64 &engine);
+
+private:
+    ColorPoint point(std::size_t i) const;
+    std::size_t best_of(const std::vector<std::size_t> &candidates);
+    double potential_with(std::size_t candidate, std::vector<double> &distances) const;
+    double mass(std::size_t i) const;
+    void sum_block_masses();
+    std::size_t draw(std::mt19937_64 &engine) const;
+
+    const ColorSamples &samples;
+    std::vector<double> closest; // each sample's squared distance to the nearest centre so far
+    std::vector<double> trial;
+    std::vector<double> best_trial;
+    std::vector<double> block_masses;
+    double total_mass = 0.0;
+};
+
 std::vector<ColorPoint> seed_centres(const ColorSamples &samples, int n_clusters,
                                      std::mt19937_64 &engine);
 

@@ -142,39 +142,42 @@ void nearest_centres(std::size_t count, const std::uint32_t *__restrict indices,
     }
 }
 
+} // namespace
+
 // Hamerly's algorithm: each sample keeps an upper bound on the distance to its own centre and a
 // lower bound on the distance to every other; while the first stays below the second, or below
 // half the distance from its centre to the nearest other centre, its label cannot change.
 class BoundedLloyd
 {
 public:
-    BoundedLloyd(const ColorSamples &samples, const std::vector<ColorPoint> &initial_centres)
+    // Every array is allocated here, once for all the runs that follow.
+    BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
         : samples(samples),
-          n_clusters(initial_centres.size()),
-          centres(initial_centres),
-          centre_red(initial_centres.size()),
-          centre_green(initial_centres.size()),
-          centre_blue(initial_centres.size()),
-          labels(samples.size(), -1),
-          upper(samples.size(), infinity),
-          lower(samples.size(), 0.0),
+          n_clusters(n_clusters),
+          centre_red(n_clusters),
+          centre_green(n_clusters),
+          centre_blue(n_clusters),
+          labels(samples.size()),
+          upper(samples.size()),
+          lower(samples.size()),
           unsettled(samples.size()),
-          sums(initial_centres.size(), ColorPoint{}),
-          masses(initial_centres.size(), 0.0),
-          movement(initial_centres.size(), 0.0),
-          others_movement(initial_centres.size(), 0.0),
-          half_gap(initial_centres.size(), 0.0),
+          sums(n_clusters),
+          masses(n_clusters),
+          movement(n_clusters),
+          others_movement(n_clusters),
+          half_gap(n_clusters),
+          rescan_list(samples.size()),
           nearest(samples.size()),
           nearest_distance(samples.size()),
           second_distance(samples.size()),
           relocation_distances(samples.size())
     {
-        rescan_list.reserve(samples.size()); // no allocation once the iterations run
-        store_centres();
     }
 
-    KMeansResult run(int max_iterations, double tolerance)
+    KMeansResult run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
+                     double tolerance)
     {
+        start_from(initial_centres);
         KMeansResult result;
         for (int iteration = 0; iteration < max_iterations; ++iteration) {
             const bool labels_changed = iteration == 0 ? assign_all() : assign_bounded();
@@ -193,12 +196,20 @@ public:
     }
 
 private:
+    void start_from(const std::vector<ColorPoint> &initial_centres)
+    {
+        centres = initial_centres;
+        store_centres();
+        std::fill(labels.begin(), labels.end(), -1);
+        std::fill(sums.begin(), sums.end(), ColorPoint{});
+        std::fill(masses.begin(), masses.end(), 0.0);
+    }
+
     bool assign_all()
     {
-        rescan_list.clear();
         for (std::size_t i = 0; i < samples.size(); ++i)
-            rescan_list.push_back(std::uint32_t(i));
-        return rescan_listed();
+            rescan_list[i] = std::uint32_t(i);
+        return rescan_listed(samples.size());
     }
 
     bool assign_bounded()
@@ -213,22 +224,19 @@ private:
                                     others_movement.data(),
                                     half_gap.data() };
         widen_and_screen(input, upper.data(), lower.data(), unsettled.data());
-        // The list is filled without a branch: its capacity is every sample.
-        rescan_list.resize(samples.size());
+        // The list is filled without a branch: it has room for every sample.
         std::size_t listed = 0;
         for (std::size_t i = 0; i < samples.size(); ++i) {
             rescan_list[listed] = std::uint32_t(i);
             listed += std::size_t(unsettled[i]);
         }
-        rescan_list.resize(listed);
-        return rescan_listed();
+        return rescan_listed(listed);
     }
 
     // Measures every centre for the listed samples: the nearest becomes a sample's label, and
     // the two nearest distances its bounds. Tells whether any label changed.
-    bool rescan_listed()
+    bool rescan_listed(std::size_t count)
     {
-        const std::size_t count = rescan_list.size();
         nearest_centres(count, rescan_list.data(), samples, centre_red.data(), centre_green.data(),
                         centre_blue.data(), n_clusters, nearest.data(), nearest_distance.data(),
                         second_distance.data());
@@ -351,19 +359,32 @@ private:
     std::vector<double> movement;
     std::vector<double> others_movement;
     std::vector<double> half_gap;
-    std::vector<std::uint32_t> rescan_list; // the samples whose bounds settle nothing
+    std::vector<std::uint32_t>
+            rescan_list; // the first entries: the samples whose bounds settle nothing
     std::vector<std::int32_t> nearest; // for each listed sample
     std::vector<double> nearest_distance;
     std::vector<double> second_distance;
     std::vector<double> relocation_distances;
 };
 
-} // namespace
+LloydIterations::LloydIterations(const ColorSamples &samples, std::size_t n_clusters)
+    : bounded(std::make_unique<BoundedLloyd>(samples, n_clusters))
+{
+}
+
+LloydIterations::~LloydIterations() = default;
+
+KMeansResult LloydIterations::run(const std::vector<ColorPoint> &initial_centres,
+                                  int max_iterations, double tolerance)
+{
+    return bounded->run(initial_centres, max_iterations, tolerance);
+}
 
 KMeansResult lloyd(const ColorSamples &samples, const std::vector<ColorPoint> &initial_centres,
                    int max_iterations, double tolerance)
 {
-    return BoundedLloyd(samples, initial_centres).run(max_iterations, tolerance);
+    return LloydIterations(samples, initial_centres.size())
+            .run(initial_centres, max_iterations, tolerance);
 }
 
 double convergence_tolerance(const ColorSamples &samples)

@@ -3,6 +3,25 @@
 
 #include "kmeans.h"
 
+#include <memory>
+
+class BoundedLloyd;
+
+// Lloyd iterations over one set of samples, from as many starts as wanted: the work arrays are
+// allocated once, not for every run. See lloyd() for what a run does.
+class LloydIterations
+{
+public:
+    LloydIterations(const ColorSamples &samples, std::size_t n_clusters);
+    ~LloydIterations();
+
+    KMeansResult run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
+                     double tolerance);
+
+private:
+    std::unique_ptr<BoundedLloyd> bounded;
+};
+
 // Lloyd iterations from the given centres: assign each sample to its nearest centre (the lowest
 // number on a tie), give a cluster left empty the sample farthest from its centre, move each
 // centre to its cluster's weighted mean; until no label changes, the centres' total squared
