@@ -1,10 +1,30 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
+
+namespace {
+
+// The icon theme's copy, as installed with the launcher entry; otherwise the one built in.
+QIcon application_icon()
+{
+    QIcon built_in;
+    QDirIterator sizes(QStringLiteral(":/icons"), { QStringLiteral("*.png") }, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (sizes.hasNext())
+        built_in.addFile(sizes.next());
+    return QIcon::fromTheme(QStringLiteral(COLOR_PALETTE_APP_ID), built_in);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Lets the task bar match the windows to the launcher entry, and so to its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(COLOR_PALETTE_APP_ID));
+    QApplication::setWindowIcon(application_icon());
     MainWindow window;
     window.show();
     return app.exec();

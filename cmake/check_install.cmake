@@ -1,0 +1,31 @@
+# Installs a build into a scratch prefix and checks the tree as a desktop reads it: the files
+# are where the launcher entry's names are looked up, and the launcher entry and the AppStream
+# file pass their validators.
+#   cmake -D BUILD_DIR=... -D PREFIX=... -D APP_ID=... -P check_install.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
+set(expected
+    bin/color-palette
+    share/applications/${APP_ID}.desktop
+    share/metainfo/${APP_ID}.metainfo.xml
+    share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+foreach(size 16 32 48 64 128 256)
+    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
+endforeach()
+foreach(file IN LISTS expected)
+    if(NOT EXISTS ${PREFIX}/${file})
+        message(FATAL_ERROR "Not installed: ${file}")
+    endif()
+endforeach()
+
+# desktop-file-validate fails only on errors; its warnings count too.
+execute_process(COMMAND desktop-file-validate ${PREFIX}/share/applications/${APP_ID}.desktop
+    OUTPUT_VARIABLE complaints ERROR_VARIABLE complaints COMMAND_ERROR_IS_FATAL ANY)
+if(complaints)
+    message(FATAL_ERROR "desktop-file-validate:\n${complaints}")
+endif()
+
+# Validates the metainfo file and checks that its launchable is in the tree.
+execute_process(COMMAND appstreamcli validate-tree --no-net ${PREFIX} COMMAND_ERROR_IS_FATAL ANY)
