@@ -1,15 +1,21 @@
-// palette_bench [--repeat N] IMAGE...
-// Prints one JSON object per line and file: its size, the median times of opening it and of
-// extracting its palette over N runs, the clustering's iterations and inertia, and the palette.
+// palette_bench [--repeat N] [--baseline] IMAGE...
+// Prints one JSON object per line and file: its size, the median times over N runs of opening
+// it, of extracting its palette and of building its palette window, the clustering's iterations
+// and inertia, and the palette. With --baseline, also the median time of a bare decode of the
+// file at an eighth of its width and height, the yardstick for large photos.
 // A file that fails prints its error and the tool goes on; the exit status is then 1.
+// The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "extract_colors.h"
 #include "image_file.h"
+#include "preview_window.h"
+#include "source_image.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
@@ -17,6 +23,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -53,26 +60,46 @@ QString json_line(const JsonFields &fields)
     return u'{' + parts.join(u", "_s) + u'}';
 }
 
-JsonFields measure(const QString &path, int repeat)
+// A plain decode at an eighth of the width and height, with nothing of the tool's own.
+void decode_eighth(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    reader.setScaledSize({ std::max(1, size.width() / 8), std::max(1, size.height() / 8) });
+    if (reader.read().isNull())
+        throw std::runtime_error(reader.errorString().toStdString());
+}
+
+JsonFields measure(const QString &path, int repeat, bool baseline)
 {
     const SourceImage image = open_image(path);
     const double open_ms = median_ms(repeat, [&] { open_image(path); });
     PaletteExtraction extraction;
     const double extract_ms = median_ms(repeat, [&] { extraction = extract_palette(image); });
+    const double window_ms =
+            median_ms(repeat, [&] { PreviewWindow window(image, extraction.palette); });
     QJsonArray palette;
     for (const RgbColor &color : extraction.palette)
         palette.append(hex_code(color));
-    return { { "file", QFileInfo(path).fileName() }, { "width", image.width() },
-             { "height", image.height() },           { "open_ms", open_ms },
-             { "extract_ms", extract_ms },           { "iterations", extraction.iterations },
-             { "inertia", extraction.inertia },      { "palette", palette } };
+    JsonFields fields{ { "file", QFileInfo(path).fileName() }, { "width", image.width() },
+                       { "height", image.height() },           { "open_ms", open_ms },
+                       { "extract_ms", extract_ms },           { "window_ms", window_ms } };
+    if (baseline)
+        fields.push_back({ "baseline_ms", median_ms(repeat, [&] { decode_eighth(path); }) });
+    fields.insert(fields.end(),
+                  { { "iterations", extraction.iterations },
+                    { "inertia", extraction.inertia },
+                    { "palette", palette } });
+    return fields;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures palette extraction on images."));
     parser.addHelpOption();
@@ -80,6 +107,10 @@ int main(int argc, char *argv[])
                                            QStringLiteral("Runs per figure (median)."),
                                            QStringLiteral("N"), QStringLiteral("5"));
     parser.addOption(repeat_option);
+    const QCommandLineOption baseline_option(
+            QStringLiteral("baseline"),
+            QStringLiteral("Also time a bare decode at an eighth of the size (baseline_ms)."));
+    parser.addOption(baseline_option);
     parser.addPositionalArgument(QStringLiteral("images"), QStringLiteral("Image files."));
     parser.process(app);
     const int repeat = std::max(1, parser.value(repeat_option).toInt());
@@ -89,7 +120,7 @@ int main(int argc, char *argv[])
     for (const QString &path : parser.positionalArguments()) {
         JsonFields line;
         try {
-            line = measure(path, repeat);
+            line = measure(path, repeat, parser.isSet(baseline_option));
         } catch (const std::exception &error) {
             line = { { "file", QFileInfo(path).fileName() },
                      { "error", QString::fromUtf8(error.what()) } };

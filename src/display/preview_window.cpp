@@ -55,12 +55,15 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette)
 
 QLabel *PreviewWindow::make_preview(const SourceImage &image)
 {
-    const QSize target = preview_size(image.size());
-    const QPixmap full = QPixmap::fromImage(image.to_rgb());
+    // The size the whole picture would take, fitted into the preview's size; the pixels, which
+    // may have been decoded smaller, are resampled to exactly that.
+    const QSize size = image.size().scaled(preview_size(image.size()), Qt::KeepAspectRatio);
     auto *label = new QLabel(this);
     label->setAlignment(Qt::AlignCenter);
     // A side that truncates to zero leaves the label without a picture.
-    label->setPixmap(full.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!size.isEmpty())
+        label->setPixmap(QPixmap::fromImage(
+                image.rgb().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     return label;
 }
 

@@ -16,9 +16,12 @@ constexpr int max_cluster_side = 150;
 constexpr int kmeans_runs = 10;
 constexpr int kmeans_seed = 42;
 
-QImage reduced(const QImage &rgb)
+// The pixels resampled to the clustering size of the image's own size (they may have been
+// decoded smaller).
+QImage reduced(const SourceImage &image)
 {
-    const QSize size = clustering_size(rgb.size());
+    const QImage &rgb = image.rgb();
+    const QSize size = clustering_size(image.size());
     if (size == rgb.size())
         return rgb;
     QImage small = rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -109,7 +112,7 @@ Palette extract_colors(const SourceImage &image, int n_colors)
 
 PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
 {
-    const QImage pixels = reduced(image.to_rgb(QImage::Format_RGB32));
+    const QImage pixels = reduced(image);
     const qsizetype pixel_count = qsizetype(pixels.width()) * pixels.height();
     if (pixel_count < n_colors)
         throw ImageError(QStringLiteral("Image too small: %1 pixels, at least %2 needed")

@@ -2,14 +2,11 @@
 
 #include "image_error.h"
 
-#include <utility>
+SourceImage::SourceImage(const QImage &decoded) : SourceImage(decoded, decoded.size()) { }
 
-SourceImage::SourceImage(QImage decoded) : pixels(std::move(decoded)) { }
-
-QImage SourceImage::to_rgb(QImage::Format format) const
+SourceImage::SourceImage(const QImage &decoded, QSize file_size)
+    : rgb_pixels(decoded.convertToFormat(QImage::Format_RGB32)), file_size(file_size)
 {
-    QImage rgb = pixels.convertToFormat(format);
-    if (rgb.isNull())
+    if (rgb_pixels.isNull())
         throw ImageError(QStringLiteral("Not enough memory to convert the image to RGB"));
-    return rgb;
 }

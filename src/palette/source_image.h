@@ -3,23 +3,26 @@
 
 #include <QImage>
 
-// A decoded image file, kept in whatever pixel format the file had. Readers never change it;
-// they take converted copies.
+// A decoded image file: its pixels converted once to 32-bit RGB, shared by everything that reads
+// them, and the size the file itself declares. A large photo may be decoded at a reduced scale,
+// so the pixels can be smaller than size(); every size the tool computes comes from size().
 class SourceImage
 {
 public:
-    explicit SourceImage(QImage decoded);
+    // Throws ImageError when the conversion to RGB fails (it allocates a full copy).
+    explicit SourceImage(const QImage &decoded);
+    SourceImage(const QImage &decoded, QSize file_size);
 
-    int width() const { return pixels.width(); }
-    int height() const { return pixels.height(); }
-    QSize size() const { return pixels.size(); }
+    int width() const { return file_size.width(); }
+    int height() const { return file_size.height(); }
+    QSize size() const { return file_size; }
 
-    // A copy with 8-bit red, green and blue components; throws ImageError if the conversion
-    // fails (it allocates a full-size copy).
-    QImage to_rgb(QImage::Format format = QImage::Format_RGB888) const;
+    // The pixels as Format_RGB32.
+    const QImage &rgb() const { return rgb_pixels; }
 
 private:
-    QImage pixels;
+    QImage rgb_pixels;
+    QSize file_size;
 };
 
 #endif // SOURCE_IMAGE_H

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -26,6 +27,18 @@ constexpr std::array<Signature, 5> signatures{ {
         { "bmp", "BM" },
 } };
 
+// Beyond the largest camera sensors (about 150 megapixels): a file that declares more is no
+// photo, and decoding it could take gigabytes before failing.
+constexpr qint64 max_image_pixels = 256'000'000;
+// Enough for the largest accepted image in the widest pixel format a reader produces (16-bit
+// RGBA); the declared size has been checked before, so this only catches a reader that
+// allocates more than the size it declared.
+constexpr int allocation_limit_mb = 2048;
+// A JPEG is decoded at a reduced scale while its longer side stays at least this long: twice the
+// preview's longest side, so that neither the preview nor the clustering ever lacks detail.
+constexpr int min_decoded_side = 600;
+constexpr int jpeg_scale_denominator = 8;
+
 QByteArray format_of(QIODevice &file)
 {
     const QByteArray header = file.peek(12);
@@ -37,6 +50,36 @@ QByteArray format_of(QIODevice &file)
     if (header.startsWith("RIFF") && header.mid(8) == "WEBP")
         return "webp";
     return {};
+}
+
+// The size to decode at: JPEG's DCT scaling gives m/8 of the size for any m from 1 to 8 at a
+// fraction of the cost of a full decode; the smallest m that keeps enough detail wins. Other
+// formats decode in full.
+QSize decoding_size(const QByteArray &format, QSize declared)
+{
+    if (format != "jpeg")
+        return declared;
+    const qint64 longer = std::max(declared.width(), declared.height());
+    for (int m = 1; m < jpeg_scale_denominator; ++m) {
+        const auto scaled = [&](qint64 side) {
+            return int((side * m + jpeg_scale_denominator - 1) / jpeg_scale_denominator);
+        };
+        if (scaled(longer) >= min_decoded_side)
+            return { scaled(declared.width()), scaled(declared.height()) };
+    }
+    return declared;
+}
+
+void check_declared_size(QSize declared, const QImageReader &reader)
+{
+    if (!declared.isValid())
+        throw ImageError(reader.errorString());
+    const qint64 pixels = qint64(declared.width()) * declared.height();
+    if (pixels > max_image_pixels)
+        throw ImageError(QStringLiteral("Image too large: %1 x %2 pixels, at most %3 megapixels")
+                                 .arg(declared.width())
+                                 .arg(declared.height())
+                                 .arg(max_image_pixels / 1'000'000));
 }
 
 } // namespace
@@ -59,8 +102,15 @@ SourceImage open_image(const QString &path)
 
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
+    // The size comes from the header, before a single pixel is decoded.
+    const QSize declared = reader.size();
+    check_declared_size(declared, reader);
+    reader.setAllocationLimit(allocation_limit_mb);
+    const QSize decoding = decoding_size(format, declared);
+    if (decoding != declared)
+        reader.setScaledSize(decoding);
+    const QImage image = reader.read();
     if (image.isNull())
         throw ImageError(reader.errorString());
-    return SourceImage(std::move(image));
+    return SourceImage(image, declared);
 }
