@@ -54,6 +54,39 @@ QByteArray encoded(const QImage &image, const char *format)
     return bytes;
 }
 
+namespace {
+
+// The CRC-32 that guards each PNG chunk.
+quint32 png_crc(QByteArrayView bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put_big_endian(QByteArray &bytes, qsizetype offset, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = char(value >> (24 - 8 * i));
+}
+
+} // namespace
+
+QByteArray png_declaring(QSize size)
+{
+    // A real 1 x 1 PNG whose header (after the 8-byte signature: length, "IHDR", width, height)
+    // is rewritten, with its checksum, so that only the declared size is a lie.
+    QByteArray png = encoded(solid_image(QSize(1, 1), 0xff808080), "png");
+    put_big_endian(png, 16, quint32(size.width()));
+    put_big_endian(png, 20, quint32(size.height()));
+    put_big_endian(png, 29, png_crc(QByteArrayView(png).sliced(12, 17)));
+    return png;
+}
+
 QByteArray small_gif()
 {
     static const unsigned char gif[] = {

@@ -19,6 +19,8 @@ QImage solid_image(QSize size, QRgb color);
 QImage photo_like_image(QSize size);
 // The image encoded in a file format ("png", "jpeg", "bmp", "webp").
 QByteArray encoded(const QImage &image, const char *format);
+// A valid PNG with a 1 x 1 picture whose header declares the given size.
+QByteArray png_declaring(QSize size);
 // A 4 x 4 GIF: eight blue pixels, seven red and one green (Qt writes no GIF).
 QByteArray small_gif();
 QString write_file(const QDir &dir, const QString &name, const QByteArray &bytes);
