@@ -1,6 +1,7 @@
 #include "image_file.h"
 
 #include "image_error.h"
+#include "image_integrity.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +100,8 @@ SourceImage open_image(const QString &path)
     const QByteArray format = format_of(file);
     if (format.isEmpty())
         throw ImageError(QStringLiteral("Unsupported image format"));
+
+    check_integrity(format, file);
 
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
