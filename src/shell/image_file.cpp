@@ -97,13 +97,18 @@ SourceImage open_image(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ImageError(file.errorString());
-    const QByteArray format = format_of(file);
+    return decode_image(file);
+}
+
+SourceImage decode_image(QIODevice &device)
+{
+    const QByteArray format = format_of(device);
     if (format.isEmpty())
         throw ImageError(QStringLiteral("Unsupported image format"));
 
-    check_integrity(format, file);
+    check_integrity(format, device);
 
-    QImageReader reader(&file, format);
+    QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     // The size comes from the header, before a single pixel is decoded.
     const QSize declared = reader.size();
