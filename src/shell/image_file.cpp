@@ -30,7 +30,12 @@ constexpr std::array<Signature, 5> signatures{ {
 
 // Beyond the largest camera sensors (about 150 megapixels): a file that declares more is no
 // photo, and decoding it could take gigabytes before failing.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 constexpr qint64 max_image_pixels = 256'000'000;
+#else
+// The fuzzer's time goes to the decoders' logic, not to filling large pictures.
+constexpr qint64 max_image_pixels = 1'000'000;
+#endif
 // Enough for the largest accepted image in the widest pixel format a reader produces (16-bit
 // RGBA); the declared size has been checked before, so this only catches a reader that
 // allocates more than the size it declared.

@@ -200,10 +200,19 @@ bool bmp_is_complete(ByteStream &stream, qint64 available)
     const qint64 image_size = core ? 0 : stream.number(4, false);
     if (width < 0 || height < 0 || planes < 0 || bits < 0 || compression < 0 || image_size < 0)
         return false;
+    constexpr qint64 max_bits = 64;
+    if (width > 0x7fffffffLL || bits > max_bits)
+        return true; // no bitmap at all: for the reader to refuse
+    if (pixel_offset > available)
+        return false;
+    const qint64 data_available = available - pixel_offset;
     const bool raw = compression == uncompressed || compression == bitfields
             || compression == alpha_bitfields;
+    if (!raw)
+        return image_size <= data_available;
+    // Compared by division: the product of a forged width and height overflows.
     const qint64 row_size = (width * bits + 31) / 32 * 4;
-    return pixel_offset + (raw ? row_size * height : image_size) <= available;
+    return height == 0 || row_size <= data_available / height;
 }
 
 bool is_complete(const QByteArray &format, QIODevice &file)
