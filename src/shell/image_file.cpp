@@ -1,6 +1,7 @@
 #include "image_file.h"
 
 #include "image_error.h"
+#include "orientation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +103,9 @@ SourceImage open_image(const QString &path)
 
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
+    // Turned the way up its orientation tag says; the declared and scaled sizes stay those of
+    // the stored pixels.
+    reader.setAutoTransform(true);
     // The size comes from the header, before a single pixel is decoded.
     const QSize declared = reader.size();
     check_declared_size(declared, reader);
@@ -112,5 +116,5 @@ SourceImage open_image(const QString &path)
     const QImage image = reader.read();
     if (image.isNull())
         throw ImageError(reader.errorString());
-    return SourceImage(image, declared);
+    return SourceImage(image, upright_size(declared, reader.transformation()));
 }
