@@ -17,7 +17,7 @@ QByteArray big_endian(quint32 value, int bytes)
     return result;
 }
 
-QByteArray little_endian(quint32 value, int bytes)
+QByteArray little_endian(quint64 value, int bytes)
 {
     QByteArray result;
     for (int i = 0; i < bytes; ++i)
