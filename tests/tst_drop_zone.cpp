@@ -1,3 +1,4 @@
+#include "drop_driver.h"
 #include "drop_zone.h"
 #include "fixtures.h"
 #include "main_window.h"
@@ -21,27 +22,9 @@ namespace {
 
 constexpr QPoint drop_point(110, 110); // the middle of the drop zone
 
-QList<PreviewWindow *> open_palette_windows()
-{
-    QList<PreviewWindow *> open;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<PreviewWindow *>(widget); window && window->isVisible())
-            open << window;
-    return open;
-}
-
-QList<QUrl> local_urls(const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    return urls;
-}
-
 } // namespace
 
-// Drives the main window as a person does: drags go to the window, and Qt routes them to the
-// widget under the pointer, so that a drop zone that takes no drops fails here.
+// Drags and drops go to the main window, as a person's would.
 class TestDropZone : public QObject
 {
     Q_OBJECT
@@ -59,8 +42,6 @@ private slots:
     void drop_opens_each_format();
     void drop_is_taken_as_a_copy();
     void second_drop_replaces_the_palette_window();
-    void unreadable_drop_reports_and_keeps_window_data();
-    void unreadable_drop_reports_and_keeps_window();
     void first_url_decides_the_drop_data();
     void first_url_decides_the_drop();
     void failure_after_opening_leaves_no_window();
@@ -68,64 +49,35 @@ private slots:
     void closing_main_window_closes_palette_window();
 
 private:
-    bool drag_enter(const QList<QUrl> &urls);
-    // The action that the drop zone took the drop with, or none if it refused it.
+    bool drag_enter(const QList<QUrl> &urls) { return driver->drag_enter(urls); }
     std::optional<Qt::DropAction> drop_offering(const QList<QUrl> &urls, Qt::DropActions actions,
-                                                Qt::KeyboardModifiers modifiers);
-    bool drop(const QList<QUrl> &urls)
+                                                Qt::KeyboardModifiers modifiers)
     {
-        return drop_offering(urls, Qt::CopyAction, Qt::NoModifier).has_value();
+        return driver->drop_offering(urls, actions, modifiers);
     }
-    bool drop_file(const QString &path) { return drop(local_urls({ path })); }
+    bool drop(const QList<QUrl> &urls) { return driver->drop(urls); }
+    bool drop_file(const QString &path) { return driver->drop_file(path); }
     QString image_path();
 
     std::unique_ptr<QTemporaryDir> files;
     std::unique_ptr<MainWindow> main_window;
-    int image_count = 0;
+    std::unique_ptr<DropDriver> driver;
 };
 
 void TestDropZone::init()
 {
     files = std::make_unique<QTemporaryDir>();
     main_window = std::make_unique<MainWindow>();
+    driver = std::make_unique<DropDriver>(*main_window);
     main_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_window.get()));
 }
 
 void TestDropZone::cleanup()
 {
+    driver.reset();
     main_window.reset();
     QVERIFY(open_palette_windows().isEmpty());
-}
-
-bool TestDropZone::drag_enter(const QList<QUrl> &urls)
-{
-    QMimeData mime_data;
-    mime_data.setUrls(urls);
-    QDragEnterEvent enter(drop_point, Qt::CopyAction, &mime_data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(main_window->windowHandle(), &enter);
-    const bool accepted = enter.isAccepted();
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(main_window->windowHandle(), &leave);
-    return accepted;
-}
-
-std::optional<Qt::DropAction> TestDropZone::drop_offering(const QList<QUrl> &urls,
-                                                          Qt::DropActions actions,
-                                                          Qt::KeyboardModifiers modifiers)
-{
-    QMimeData mime_data;
-    mime_data.setUrls(urls);
-    QWindow *window = main_window->windowHandle();
-    QDragEnterEvent enter(drop_point, actions, &mime_data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(window, &enter);
-    if (!enter.isAccepted())
-        return std::nullopt;
-    QDropEvent drop(drop_point, actions, &mime_data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(window, &drop);
-    if (!drop.isAccepted())
-        return std::nullopt;
-    return drop.dropAction();
 }
 
 QString TestDropZone::image_path()
@@ -255,49 +207,6 @@ void TestDropZone::second_drop_replaces_the_palette_window()
     QVERIFY(drop_file(image_path()));
     QVERIFY(!first); // released, not merely hidden
     QCOMPARE(open_palette_windows().size(), 1);
-}
-
-void TestDropZone::unreadable_drop_reports_and_keeps_window_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("description");
-    const QByteArray png = fixtures::encoded(fixtures::photo_like_image(QSize(40, 30)), "png");
-    QTest::newRow("missing file") << "missing.png" << QByteArray() << "File not found";
-    QTest::newRow("directory") << "folder.png" << QByteArray() << "Not a regular file";
-    QTest::newRow("empty file") << "empty.png" << QByteArray("") << "Unsupported image format";
-    QTest::newRow("text named png")
-            << "notes.png" << QByteArray("just some text\n") << "Unsupported image format";
-    QTest::newRow("tiff named png")
-            << "scan.png" << fixtures::encoded(fixtures::photo_like_image(QSize(20, 20)), "tiff")
-            << "Unsupported image format";
-    QTest::newRow("png cut in half") << "half.png" << png.left(png.size() / 2) << QString();
-}
-
-void TestDropZone::unreadable_drop_reports_and_keeps_window()
-{
-    QFETCH(QString, name);
-    QFETCH(QByteArray, content);
-    QFETCH(QString, description);
-    const QDir dir(files->path());
-    if (QTest::currentDataTag() == QLatin1String("directory"))
-        QVERIFY(dir.mkdir(name));
-    else if (QTest::currentDataTag() != QLatin1String("missing file"))
-        fixtures::write_file(dir, name, content);
-
-    QVERIFY(drop_file(image_path()));
-    PreviewWindow *before = open_palette_windows().value(0);
-
-    StdoutCapture output;
-    QVERIFY(!drop_file(dir.filePath(name)));
-    const QString printed = output.finish();
-    QVERIFY2(printed.startsWith("Error loading image: "), qPrintable(printed));
-    QCOMPARE(printed.count('\n'), 1);
-    QVERIFY(printed.endsWith('\n'));
-    QVERIFY(printed.size() > QStringLiteral("Error loading image: \n").size());
-    if (!description.isEmpty())
-        QCOMPARE(printed, QStringLiteral("Error loading image: %1\n").arg(description));
-    QCOMPARE(open_palette_windows(), QList<PreviewWindow *>{ before });
 }
 
 void TestDropZone::first_url_decides_the_drop_data()

@@ -1,6 +1,7 @@
 #include "image_file.h"
 
 #include "image_error.h"
+#include "image_integrity.h"
 #include "orientation.h"
 
 #include <QFile>
@@ -97,11 +98,18 @@ SourceImage open_image(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ImageError(file.errorString());
-    const QByteArray format = format_of(file);
+    return decode_image(file);
+}
+
+SourceImage decode_image(QIODevice &device)
+{
+    const QByteArray format = format_of(device);
     if (format.isEmpty())
         throw ImageError(QStringLiteral("Unsupported image format"));
 
-    QImageReader reader(&file, format);
+    check_integrity(format, device);
+
+    QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     // Turned the way up its orientation tag says; the declared and scaled sizes stay those of
     // the stored pixels.

@@ -3,11 +3,16 @@
 
 #include "source_image.h"
 
+class QIODevice;
 class QString;
 
 // Decodes the file at path as a PNG, JPEG, GIF, BMP or WebP image, the format told by the
 // file's content rather than its name; a large JPEG at a reduced scale. Refuses a file that
 // declares more than 256 megapixels before decoding it. Throws ImageError with a description.
 SourceImage open_image(const QString &path);
+
+// What open_image does once the file is open: decodes the image that the device holds, from its
+// current position.
+SourceImage decode_image(QIODevice &device);
 
 #endif // IMAGE_FILE_H
