@@ -8,12 +8,13 @@
 
 namespace fixtures {
 
-QImage image_of_runs(const std::vector<std::pair<QRgb, int>> &runs, int width)
+QImage image_of_runs(const std::vector<std::pair<QRgb, int>> &runs, int width,
+                     QImage::Format format)
 {
     int total = 0;
     for (const auto &run : runs)
         total += run.second;
-    QImage image(width, total / width, QImage::Format_RGB32);
+    QImage image(width, total / width, format);
     int index = 0;
     for (const auto &[color, count] : runs)
         for (int i = 0; i < count; ++i, ++index)
@@ -44,19 +45,16 @@ QImage photo_like_image(QSize size)
     return image;
 }
 
-QByteArray encoded(const QImage &image, const char *format)
+QByteArray encoded(const QImage &image, const char *format, int quality)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
+    if (!image.save(&buffer, format, quality))
         qFatal("cannot encode a fixture as %s", format);
     return bytes;
 }
 
-namespace {
-
-// The CRC-32 that guards each PNG chunk.
 quint32 png_crc(QByteArrayView bytes)
 {
     quint32 crc = 0xffffffffu;
@@ -67,6 +65,8 @@ quint32 png_crc(QByteArrayView bytes)
     }
     return ~crc;
 }
+
+namespace {
 
 void put_big_endian(QByteArray &bytes, qsizetype offset, quint32 value)
 {

@@ -13,14 +13,17 @@ class QDir;
 namespace fixtures {
 
 // Pixels filled row by row with each colour repeated its count of times.
-QImage image_of_runs(const std::vector<std::pair<QRgb, int>> &runs, int width);
+QImage image_of_runs(const std::vector<std::pair<QRgb, int>> &runs, int width,
+                     QImage::Format format = QImage::Format_RGB32);
 QImage solid_image(QSize size, QRgb color);
 // A smooth gradient with a little deterministic noise: many distinct colours, like a photo.
 QImage photo_like_image(QSize size);
-// The image encoded in a file format ("png", "jpeg", "bmp", "webp").
-QByteArray encoded(const QImage &image, const char *format);
+// The image encoded in a file format ("png", "jpeg", "bmp", "webp"); 100 makes WebP lossless.
+QByteArray encoded(const QImage &image, const char *format, int quality = -1);
 // A valid PNG with a 1 x 1 picture whose header declares the given size.
 QByteArray png_declaring(QSize size);
+// The CRC-32 that guards each PNG chunk.
+quint32 png_crc(QByteArrayView bytes);
 // A 4 x 4 GIF: eight blue pixels, seven red and one green (Qt writes no GIF).
 QByteArray small_gif();
 QString write_file(const QDir &dir, const QString &name, const QByteArray &bytes);

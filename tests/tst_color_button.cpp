@@ -1,6 +1,8 @@
 #include "color_button.h"
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
@@ -14,6 +16,8 @@ private slots:
     void shows_code_and_ink();
     void click_copies_and_confirms();
     void check_mark_lasts_800_ms_after_last_click();
+    void tells_screen_readers_what_it_does();
+    void space_bar_copies_like_a_click();
 };
 
 void TestColorButton::shows_code_and_ink_data()
@@ -83,6 +87,38 @@ void TestColorButton::check_mark_lasts_800_ms_after_last_click()
     QCOMPARE(button.text(), QStringLiteral("\u2713"));
     QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("ff0800"), 5000);
     QVERIFY(since_second_click.elapsed() >= 800);
+}
+
+void TestColorButton::tells_screen_readers_what_it_does()
+{
+    ColorButton button(RgbColor{ 255, 8, 0 });
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&button);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800"));
+    QCOMPARE(button.toolTip(), QStringLiteral("Copy ff0800"));
+
+    // A screen reader presses it as a click does; the name stays while the check mark shows.
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ff0800"));
+    QCOMPARE(button.text(), QStringLiteral("\u2713"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800"));
+}
+
+void TestColorButton::space_bar_copies_like_a_click()
+{
+    // In a dialog, where a push button is auto-default unless told otherwise.
+    QDialog dialog;
+    auto *button = new ColorButton(RgbColor{ 18, 52, 86 }, &dialog);
+    QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!button->autoDefault());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123456"));
+    QCOMPARE(button->text(), QStringLiteral("\u2713"));
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("123456"), 5000);
 }
 
 QTEST_MAIN(TestColorButton)

@@ -5,6 +5,7 @@
 #include "preview_window.h"
 #include "stdout_capture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -33,6 +34,7 @@ private slots:
     void cleanup();
 
     void builds_the_main_window();
+    void drop_zone_tells_what_to_drop();
     void accepts_drags_of_image_files_data();
     void accepts_drags_of_image_files();
     void move_accepts_whatever_carries_urls();
@@ -99,6 +101,17 @@ void TestDropZone::builds_the_main_window()
     for (const QLabel *label : zone->findChildren<QLabel *>())
         texts << label->text();
     QCOMPARE(texts, QStringList({ "+", "Drop Image" }));
+}
+
+void TestDropZone::drop_zone_tells_what_to_drop()
+{
+    auto *zone = main_window->findChild<DropZone *>();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(zone);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Drop an image file"));
+    const QString description = accessible->text(QAccessible::Description);
+    for (const char *format : { "PNG", "JPEG", "GIF", "BMP", "WebP" })
+        QVERIFY2(description.contains(QLatin1String(format)), format);
 }
 
 void TestDropZone::accepts_drags_of_image_files_data()

@@ -3,6 +3,7 @@
 #include "image_error.h"
 #include "source_image.h"
 
+#include <QPainter>
 #include <QTest>
 
 using fixtures::image_of_runs;
@@ -30,6 +31,34 @@ QStringList hex_codes(const Palette &palette)
     return codes;
 }
 
+int largest_difference(const RgbColor &a, const RgbColor &b)
+{
+    return std::max(
+            { std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue) });
+}
+
+// The two colours of the logo below share their green, as does every mix of the two: a palette
+// colour with another green has taken something from the background.
+constexpr QRgb logo_orange = 0xfff0c040;
+constexpr QRgb logo_blue = 0xff60c0f0;
+
+// A logo on a transparent background whose hidden colour is black, as most programs save it: an
+// orange disc with smooth, partly transparent edges over a blue bar.
+QImage logo(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(0x00000000);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = size.width();
+    const int h = size.height();
+    painter.fillRect(w / 8, h * 3 / 4, w * 3 / 4, h / 8, QColor(logo_blue));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(logo_orange));
+    painter.drawEllipse(QRectF(w / 4.0, h / 16.0, w / 2.0, h * 5 / 8.0));
+    return image;
+}
+
 } // namespace
 
 class TestExtractColors : public QObject
@@ -47,6 +76,11 @@ private slots:
     void same_image_gives_same_palette();
     void palette_is_pinned();
     void reads_any_pixel_format();
+    void logo_gives_its_own_colours_data();
+    void logo_gives_its_own_colours();
+    void half_opaque_pixels_count_with_their_own_colour();
+    void needs_ten_opaque_enough_pixels_data();
+    void needs_ten_opaque_enough_pixels();
 };
 
 void TestExtractColors::clustering_size_data()
@@ -172,6 +206,69 @@ void TestExtractColors::reads_any_pixel_format()
            QImage::Format_Indexed8, QImage::Format_BGR888 }) {
         const SourceImage image(rgb.convertToFormat(format));
         QCOMPARE(hex_codes(extract_colors(image)).mid(0, 2), expected);
+    }
+}
+
+void TestExtractColors::logo_gives_its_own_colours_data()
+{
+    QTest::addColumn<QSize>("size");
+    // Clustered as it is; reduced a little; reduced to less than half, which Qt does otherwise.
+    QTest::newRow("within the box") << QSize(120, 96);
+    QTest::newRow("reduced a little") << QSize(200, 160);
+    QTest::newRow("reduced a lot") << QSize(900, 720);
+}
+
+void TestExtractColors::logo_gives_its_own_colours()
+{
+    QFETCH(QSize, size);
+    const Palette palette = extract_colors(SourceImage(logo(size)));
+    QVERIFY2(largest_difference(palette[0], rgb_of(logo_orange)) <= 2,
+             qPrintable(hex_code(palette[0])));
+    QVERIFY2(largest_difference(palette[1], rgb_of(logo_blue)) <= 2,
+             qPrintable(hex_code(palette[1])));
+    // No colour darkened by the black behind the edges.
+    for (const RgbColor &color : palette)
+        QVERIFY2(std::abs(color.green - qGreen(logo_orange)) <= 3, qPrintable(hex_code(color)));
+}
+
+void TestExtractColors::half_opaque_pixels_count_with_their_own_colour()
+{
+    // Alpha 127 is less than half opaque, 128 is not; transparency never darkens a colour.
+    const QImage image = image_of_runs({ { qRgba(90, 200, 30, 127), 50 },
+                                         { qRgba(201, 99, 47, 128), 30 },
+                                         { qRgba(20, 40, 250, 255), 20 } },
+                                       10, QImage::Format_ARGB32);
+    const Palette palette = extract_colors(SourceImage(image));
+    QCOMPARE(palette[0], (RgbColor{ 201, 99, 47 }));
+    QCOMPARE(palette[1], (RgbColor{ 20, 40, 250 }));
+    QVERIFY(std::find(palette.begin(), palette.end(), RgbColor{ 90, 200, 30 }) == palette.end());
+}
+
+void TestExtractColors::needs_ten_opaque_enough_pixels_data()
+{
+    QTest::addColumn<int>("opaque");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("ten of 400") << 10 << QSize(20, 20) << QString();
+    QTest::newRow("nine of 400") << 9 << QSize(20, 20)
+                                 << "Image too small: 9 pixels, at least 10 needed";
+    QTest::newRow("none, large") << 0 << QSize(600, 600)
+                                 << "Image too small: 0 pixels, at least 10 needed";
+}
+
+void TestExtractColors::needs_ten_opaque_enough_pixels()
+{
+    QFETCH(int, opaque);
+    QFETCH(QSize, size);
+    QFETCH(QString, error);
+    const int transparent = size.width() * size.height() - opaque;
+    const SourceImage image(image_of_runs({ { 0xff336699, opaque }, { 0x7f336699, transparent } },
+                                          size.width(), QImage::Format_ARGB32));
+    try {
+        QCOMPARE(extract_colors(image)[0], rgb_of(0xff336699));
+        QVERIFY(error.isEmpty());
+    } catch (const ImageError &failure) {
+        QCOMPARE(QString::fromUtf8(failure.what()), error);
     }
 }
 

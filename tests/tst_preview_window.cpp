@@ -3,6 +3,8 @@
 #include "preview_window.h"
 #include "source_image.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTest>
@@ -22,6 +24,18 @@ QLabel *preview_label(const PreviewWindow &window)
     return window.findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The size a pixmap takes on screen, in logical pixels, whatever its device pixel ratio.
+QSize logical_size(const QPixmap &pixmap)
+{
+    return pixmap.deviceIndependentSize().toSize();
+}
+
+// The colour of an image made at a device pixel ratio, at a point in logical pixels.
+QColor color_at(const QImage &image, QPoint logical)
+{
+    return QColor(image.pixel((QPointF(logical) * image.devicePixelRatio()).toPoint()));
+}
+
 } // namespace
 
 class TestPreviewWindow : public QObject
@@ -35,6 +49,9 @@ private slots:
     void preview_shows_the_image();
     void empty_preview_keeps_swatches();
     void swatches_in_two_columns();
+    void preview_is_sharp_at_the_screens_pixel_ratio();
+    void transparent_parts_show_the_window();
+    void swatches_take_focus_in_palette_order();
 };
 
 void TestPreviewWindow::is_a_window_above_others()
@@ -73,7 +90,7 @@ void TestPreviewWindow::preview_size()
     QFETCH(QSize, image);
     QFETCH(QSize, expected);
     const PreviewWindow window(SourceImage(fixtures::photo_like_image(image)), ten_colors());
-    QCOMPARE(preview_label(window)->pixmap().size(), expected);
+    QCOMPARE(logical_size(preview_label(window)->pixmap()), expected);
 }
 
 void TestPreviewWindow::preview_shows_the_image()
@@ -85,10 +102,11 @@ void TestPreviewWindow::preview_shows_the_image()
             image.setPixel(x, y, qRgb(10, 40, 230));
     const PreviewWindow window(SourceImage(image), ten_colors());
 
-    const QImage shown = preview_label(window)->pixmap().toImage();
-    QCOMPARE(shown.size(), QSize(300, 100));
-    QCOMPARE(QColor(shown.pixel(20, 50)), QColor(220, 20, 30));
-    QCOMPARE(QColor(shown.pixel(280, 50)), QColor(10, 40, 230));
+    const QPixmap pixmap = preview_label(window)->pixmap();
+    QCOMPARE(logical_size(pixmap), QSize(300, 100));
+    const QImage shown = pixmap.toImage();
+    QCOMPARE(color_at(shown, QPoint(20, 50)), QColor(220, 20, 30));
+    QCOMPARE(color_at(shown, QPoint(280, 50)), QColor(10, 40, 230));
 }
 
 void TestPreviewWindow::empty_preview_keeps_swatches()
@@ -119,6 +137,72 @@ void TestPreviewWindow::swatches_in_two_columns()
     const auto *second = grid->itemAtPosition(0, 1)->widget();
     QVERIFY(first->geometry().left() < second->geometry().left());
     QCOMPARE(first->geometry().top(), second->geometry().top());
+}
+
+void TestPreviewWindow::preview_is_sharp_at_the_screens_pixel_ratio()
+{
+    // Columns of one pixel, black and white in turn, 600 of them: a preview 300 logical pixels
+    // wide shows every one on a screen of two device pixels to the logical pixel.
+    QImage image(600, 200, QImage::Format_RGB32);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            image.setPixel(x, y, x % 2 == 0 ? 0xff000000 : 0xffffffff);
+    const PreviewWindow window(SourceImage(image), ten_colors());
+    const qreal ratio = window.devicePixelRatio();
+    // The ctest entry that sets a scale factor runs these tests on such a screen.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+
+    const QLabel *label = preview_label(window);
+    const QPixmap pixmap = label->pixmap();
+    QCOMPARE(pixmap.devicePixelRatio(), ratio);
+    QCOMPARE(pixmap.size(), (QSizeF(300, 100) * ratio).toSize());
+    QCOMPARE(label->sizeHint(), QSize(300, 100));
+    if (ratio == 2.0) {
+        const QImage shown = pixmap.toImage();
+        for (int x = 0; x < 8; ++x)
+            QCOMPARE(qGray(shown.pixel(x, 50)), x % 2 == 0 ? 0 : 255);
+    }
+}
+
+void TestPreviewWindow::transparent_parts_show_the_window()
+{
+    // Left half opaque red, right half transparent over a hidden black.
+    QImage image(60, 40, QImage::Format_ARGB32);
+    image.fill(0x00000000);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() / 2; ++x)
+            image.setPixel(x, y, qRgb(220, 20, 30));
+    PreviewWindow window(SourceImage(image), ten_colors());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QLabel *label = preview_label(window);
+    QVERIFY(label->pixmap().hasAlphaChannel());
+    const QImage drawn = label->grab().toImage();
+    const QPoint centre = label->rect().center();
+    QCOMPARE(color_at(drawn, centre - QPoint(15, 0)), QColor(220, 20, 30));
+    QCOMPARE(color_at(drawn, centre + QPoint(15, 0)), window.palette().color(QPalette::Window));
+}
+
+void TestPreviewWindow::swatches_take_focus_in_palette_order()
+{
+    const Palette palette = ten_colors();
+    PreviewWindow window(SourceImage(fixtures::solid_image(QSize(50, 50), 0xff000000)), palette);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto *grid = window.findChild<QGridLayout *>();
+
+    // The most common colour has the focus first; Tab goes on in palette order, and the space
+    // bar copies the colour that has the focus.
+    QCOMPARE(QApplication::focusWidget(), grid->itemAtPosition(0, 0)->widget());
+    for (int i = 1; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid->itemAtPosition(i / 2, i % 2)->widget());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(QGuiApplication::clipboard()->text(), hex_code(palette[3]));
 }
 
 QTEST_MAIN(TestPreviewWindow)

@@ -24,6 +24,14 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
     setText(hex_color);
     setFixedSize(swatch_size);
     setCursor(Qt::PointingHandCursor);
+    // What a click does, for screen readers and as a hint; the label alone is a bare code and,
+    // for a moment after a click, a check mark.
+    const QString action = QStringLiteral("Copy %1").arg(hex_color);
+    setAccessibleName(action);
+    setToolTip(action);
+    // Reached with Tab and pressed with the space bar, never by Enter as a dialog's default.
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
     setStyleSheet(_get_style());
     connect(this, &QPushButton::clicked, this, &ColorButton::copy_to_clipboard);
 

@@ -33,6 +33,18 @@ QSize preview_size(QSize image_size)
     return { int(new_height * aspect_ratio), new_height };
 }
 
+// Made at the screen's pixel ratio: on a high-density screen the picture shows its own detail
+// instead of an enlarged low-resolution pixmap, while its logical size stays the preview size.
+// Transparent parts stay transparent and show the window behind them.
+QPixmap sharp_pixmap(const QImage &pixels, QSize size, qreal pixel_ratio)
+{
+    const QSize device_size = (QSizeF(size) * pixel_ratio).toSize();
+    QPixmap pixmap = QPixmap::fromImage(
+            pixels.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(pixel_ratio);
+    return pixmap;
+}
+
 } // namespace
 
 PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette)
@@ -56,14 +68,13 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette)
 QLabel *PreviewWindow::make_preview(const SourceImage &image)
 {
     // The size the whole picture would take, fitted into the preview's size; the pixels, which
-    // may have been decoded smaller, are resampled to exactly that.
+    // may have been decoded smaller, are resampled to exactly that, in the screen's pixels.
     const QSize size = image.size().scaled(preview_size(image.size()), Qt::KeepAspectRatio);
     auto *label = new QLabel(this);
     label->setAlignment(Qt::AlignCenter);
     // A side that truncates to zero leaves the label without a picture.
     if (!size.isEmpty())
-        label->setPixmap(QPixmap::fromImage(
-                image.rgb().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        label->setPixmap(sharp_pixmap(image.rgb(), size, devicePixelRatio()));
     return label;
 }
 

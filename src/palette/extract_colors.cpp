@@ -15,19 +15,23 @@ namespace {
 constexpr int max_cluster_side = 150;
 constexpr int kmeans_runs = 10;
 constexpr int kmeans_seed = 42;
+// Pixels less than half opaque take no part: they show more of what lies behind than of their
+// own colour.
+constexpr int min_alpha = 128;
 
 // The pixels resampled to the clustering size of the image's own size (they may have been
-// decoded smaller).
+// decoded smaller). Qt resamples transparent images premultiplied, so that the hidden colour of
+// a transparent pixel never bleeds into its neighbours; the result is un-premultiplied again.
 QImage reduced(const SourceImage &image)
 {
-    const QImage &rgb = image.rgb();
+    const QImage &pixels = image.rgb();
     const QSize size = clustering_size(image.size());
-    if (size == rgb.size())
-        return rgb;
-    QImage small = rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (size == pixels.size())
+        return pixels;
+    QImage small = pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (small.isNull())
         throw ImageError(QStringLiteral("Not enough memory to reduce the image"));
-    return small.convertToFormat(QImage::Format_RGB32);
+    return small.convertToFormat(pixels.format());
 }
 
 // Truncates towards zero: the centres lie within 0-255, so 99.8 gives 99.
@@ -72,15 +76,18 @@ Palette ordered_palette(const std::vector<RgbColor> &colors, const std::vector<l
 
 } // namespace
 
-ColorSamples distinct_colors(const QImage &rgb32)
+ColorSamples distinct_colors(const QImage &image)
 {
-    Q_ASSERT(rgb32.format() == QImage::Format_RGB32);
+    Q_ASSERT(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
+    const bool has_alpha = image.format() == QImage::Format_ARGB32;
     std::vector<QRgb> pixels;
-    pixels.reserve(std::size_t(rgb32.width()) * rgb32.height());
-    for (int y = 0; y < rgb32.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(rgb32.constScanLine(y));
-        for (int x = 0; x < rgb32.width(); ++x)
-            pixels.push_back(row[x] & RGB_MASK);
+    pixels.reserve(std::size_t(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (!has_alpha || qAlpha(row[x]) >= min_alpha)
+                pixels.push_back(row[x] & RGB_MASK);
+        }
     }
     std::sort(pixels.begin(), pixels.end());
 
@@ -112,14 +119,15 @@ Palette extract_colors(const SourceImage &image, int n_colors)
 
 PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
 {
-    const QImage pixels = reduced(image);
-    const qsizetype pixel_count = qsizetype(pixels.width()) * pixels.height();
+    const ColorSamples distinct = distinct_colors(reduced(image));
+    // The pixels that take part: a transparent image may have too few even where it is large.
+    const auto pixel_count =
+            qint64(std::accumulate(distinct.counts.begin(), distinct.counts.end(), 0.0));
     if (pixel_count < n_colors)
         throw ImageError(QStringLiteral("Image too small: %1 pixels, at least %2 needed")
                                  .arg(pixel_count)
                                  .arg(n_colors));
 
-    const ColorSamples distinct = distinct_colors(pixels);
     const KMeansSettings settings{ n_colors, kmeans_runs, kmeans_seed };
     const KMeansResult clusters = kmeans(distinct, settings);
 

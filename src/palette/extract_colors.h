@@ -12,7 +12,8 @@ class SourceImage;
 constexpr int default_color_count = 10;
 
 // The n_colors dominant colours of the image, the one that covers the most pixels first.
-// Throws ImageError when the image can't be converted or has fewer pixels than colours.
+// Throws ImageError when the image can't be converted or has fewer pixels than colours (pixels
+// less than half opaque don't count).
 Palette extract_colors(const SourceImage &image, int n_colors = default_color_count);
 
 // A palette with the figures of the clustering that made it, for measuring its quality.
@@ -30,8 +31,9 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors = defau
 // closely as whole pixels allow, never enlarged and no side below 1.
 QSize clustering_size(QSize image_size);
 
-// Each colour of an RGB32 image once, with the number of pixels that have it: the clustering
-// then does its work per colour instead of per pixel.
-ColorSamples distinct_colors(const QImage &rgb32);
+// Each colour of an RGB32 or ARGB32 image once, with the number of pixels that have it: the
+// clustering then does its work per colour instead of per pixel. Pixels less than half opaque
+// are left out.
+ColorSamples distinct_colors(const QImage &image);
 
 #endif // EXTRACT_COLORS_H

@@ -3,9 +3,10 @@
 
 #include <QImage>
 
-// A decoded image file: its pixels converted once to 32-bit RGB, shared by everything that reads
-// them, and the size the file itself declares. A large photo may be decoded at a reduced scale,
-// so the pixels can be smaller than size(); every size the tool computes comes from size().
+// A decoded image file: its pixels converted once to 32-bit sRGB, shared by everything that reads
+// them, and the size of the upright picture the file holds. A large photo may be decoded at a
+// reduced scale, so the pixels can be smaller than size(); every size the tool computes comes
+// from size().
 class SourceImage
 {
 public:
@@ -17,7 +18,8 @@ public:
     int height() const { return file_size.height(); }
     QSize size() const { return file_size; }
 
-    // The pixels as Format_RGB32.
+    // The pixels in sRGB: Format_ARGB32 (not premultiplied) when the image has an alpha channel,
+    // Format_RGB32 otherwise.
     const QImage &rgb() const { return rgb_pixels; }
 
 private:

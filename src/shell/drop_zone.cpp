@@ -65,6 +65,9 @@ DropZone::DropZone(QWidget *parent) : QFrame(parent)
 {
     setFixedSize(drop_zone_size);
     setAcceptDrops(true);
+    setAccessibleName(QStringLiteral("Drop an image file"));
+    setAccessibleDescription(QStringLiteral("Drop a PNG, JPEG, GIF, BMP or WebP image here to get"
+                                            " its ten dominant colours"));
     setStyleSheet(QStringLiteral("QFrame { background-color: transparent; border: none; }"
                                  " QLabel { color: palette(text); font-size: 14px; }"));
 

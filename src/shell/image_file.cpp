@@ -2,6 +2,7 @@
 
 #include "image_error.h"
 #include "image_integrity.h"
+#include "orientation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +116,9 @@ SourceImage decode_image(QIODevice &device)
 
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
+    // Turned the way up its orientation tag says; the declared and scaled sizes stay those of
+    // the stored pixels.
+    reader.setAutoTransform(true);
     // The size comes from the header, before a single pixel is decoded.
     const QSize declared = reader.size();
     check_declared_size(declared, reader);
@@ -125,5 +129,5 @@ SourceImage decode_image(QIODevice &device)
     const QImage image = reader.read();
     if (image.isNull())
         throw ImageError(reader.errorString());
-    return SourceImage(image, declared);
+    return SourceImage(image, upright_size(declared, reader.transformation()));
 }

@@ -1,0 +1,11 @@
+#ifndef ORIENTATION_H
+#define ORIENTATION_H
+
+#include <QImageIOHandler>
+#include <QSize>
+
+// The size of the upright picture whose stored pixels, of the stored size, are turned by the
+// transformation (a camera's orientation tag): a quarter turn swaps width and height.
+QSize upright_size(QSize stored, QImageIOHandler::Transformations transformation);
+
+#endif // ORIENTATION_H

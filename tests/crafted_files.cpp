@@ -1,0 +1,228 @@
+#include "crafted_files.h"
+
+#include "fixtures.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace fixtures {
+
+namespace {
+
+QByteArray big_endian(quint32 value, int bytes)
+{
+    QByteArray result;
+    for (int i = bytes - 1; i >= 0; --i)
+        result += char(value >> (8 * i));
+    return result;
+}
+
+QByteArray little_endian(quint64 value, int bytes)
+{
+    QByteArray result;
+    for (int i = 0; i < bytes; ++i)
+        result += char(value >> (8 * i));
+    return result;
+}
+
+QByteArray png_chunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = type + data;
+    return big_endian(quint32(data.size()), 4) + body + big_endian(png_crc(body), 4);
+}
+
+QByteArray jpeg_segment(quint8 marker, const QByteArray &data)
+{
+    return QByteArray("\xff", 1) + char(marker) + big_endian(quint32(data.size() + 2), 2) + data;
+}
+
+QByteArray riff_chunk(const char *fourcc, const QByteArray &payload)
+{
+    QByteArray chunk = fourcc + little_endian(quint32(payload.size()), 4) + payload;
+    if (payload.size() % 2 != 0)
+        chunk += '\0';
+    return chunk;
+}
+
+// Bits of a JPEG's entropy-coded data, most significant first, with a zero stuffed after each
+// 0xff byte so that no marker appears by chance.
+struct BitStream
+{
+    QByteArray bytes;
+    quint32 byte = 0;
+    int count = 0;
+};
+
+void put_bits(BitStream &stream, quint32 value, int length)
+{
+    for (int i = length - 1; i >= 0; --i) {
+        stream.byte = (stream.byte << 1) | ((value >> i) & 1u);
+        if (++stream.count < 8)
+            continue;
+        stream.bytes += char(stream.byte);
+        if (stream.byte == 0xff)
+            stream.bytes += '\0';
+        stream.byte = 0;
+        stream.count = 0;
+    }
+}
+
+// A DC difference: its size category with the code that the DC table below gives it (four bits,
+// the category itself), then the category's bits of the value; then the end of the block.
+void put_flat_block(BitStream &stream, int difference)
+{
+    int category = 0;
+    while ((std::abs(difference) >> category) != 0)
+        ++category;
+    put_bits(stream, quint32(category), 4);
+    if (category > 0)
+        put_bits(stream, quint32(difference < 0 ? difference + (1 << category) - 1 : difference),
+                 category);
+    put_bits(stream, 0, 1); // end of block: the AC table's one code
+}
+
+// The LZW codes of a frame with a minimum code size of 7: codes of 8 bits, one byte each, and a
+// clear code before the table grows past 8 bits, so that every code is a literal index.
+QByteArray gif_image_data(const QImage &frame)
+{
+    constexpr char clear_code = char(0x80);
+    constexpr char end_code = char(0x81);
+    constexpr int literals_per_clear = 100;
+    QByteArray codes;
+    int literals = literals_per_clear;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x, ++literals) {
+            if (literals == literals_per_clear) {
+                codes += clear_code;
+                literals = 0;
+            }
+            codes += char(frame.pixelIndex(x, y));
+        }
+    }
+    codes += end_code;
+    QByteArray data(1, char(7));
+    for (qsizetype i = 0; i < codes.size(); i += 255) {
+        const QByteArray block = codes.mid(i, 255);
+        data += char(block.size()) + block;
+    }
+    return data + '\0';
+}
+
+} // namespace
+
+QByteArray with_orientation(const QByteArray &jpeg, int orientation)
+{
+    const QByteArray tiff = QByteArray("MM\0\x2a", 4)
+            + big_endian(8, 4) // big-endian, directory at 8
+            + big_endian(1, 2) // one entry
+            + big_endian(0x0112, 2) + big_endian(3, 2) + big_endian(1, 4) // Orientation: one SHORT
+            + big_endian(quint32(orientation), 2) + big_endian(0, 2) // the value, left-aligned
+            + big_endian(0, 4); // no further directory
+    const QByteArray app1 = jpeg_segment(0xe1, QByteArray("Exif\0\0", 6) + tiff);
+    return jpeg.left(2) + app1 + jpeg.mid(2); // right after the start-of-image marker
+}
+
+QByteArray grey_alpha_png(const QImage &image)
+{
+    QByteArray rows;
+    for (int y = 0; y < image.height(); ++y) {
+        rows += '\0'; // no filter
+        for (int x = 0; x < image.width(); ++x)
+            rows += char(qRed(image.pixel(x, y))) + QByteArray(1, char(qAlpha(image.pixel(x, y))));
+    }
+    // 8 bits, colour type 4 (grey and alpha), deflate, no filter method, no interlace.
+    const QByteArray header = big_endian(quint32(image.width()), 4)
+            + big_endian(quint32(image.height()), 4) + QByteArray("\x08\x04\0\0\0", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n") + png_chunk("IHDR", header)
+            + png_chunk("IDAT", qCompress(rows).mid(4)) // the zlib stream, without Qt's length
+            + png_chunk("IEND", {});
+}
+
+QByteArray gif(const std::vector<QImage> &frames, int transparent_index)
+{
+    const QImage &first = frames.front();
+    int table_bits = 1;
+    while ((1 << table_bits) < first.colorCount())
+        ++table_bits;
+    QByteArray bytes = "GIF89a" + little_endian(quint32(first.width()), 2)
+            + little_endian(quint32(first.height()), 2)
+            + char(0xf0 | (table_bits - 1)) // global table, 8-bit colour resolution
+            + QByteArray(2, '\0'); // background index, aspect ratio
+    for (int i = 0; i < (1 << table_bits); ++i) {
+        const QRgb color = i < first.colorCount() ? first.color(i) : 0;
+        bytes += char(qRed(color)) + QByteArray(1, char(qGreen(color))) + char(qBlue(color));
+    }
+    const char transparency = transparent_index < 0 ? '\0' : '\1';
+    for (const QImage &frame : frames) {
+        // Graphic control: frames stay in place, a tenth of a second each.
+        bytes += QByteArray("\x21\xf9\x04", 3) + char(0x04 | transparency) + little_endian(10, 2)
+                + char(std::max(transparent_index, 0)) + '\0';
+        bytes += '\x2c' + little_endian(0, 4) + little_endian(quint32(frame.width()), 2)
+                + little_endian(quint32(frame.height()), 2) + '\0';
+        bytes += gif_image_data(frame);
+    }
+    return bytes + ';';
+}
+
+QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int blocks_across)
+{
+    const int width = blocks_across * 8;
+    const int height = int(blocks.size()) / blocks_across * 8;
+    // Quantisers of 1 and DC coefficients alone: a flat block decodes to its exact value.
+    const QByteArray quantisation = QByteArray(1, '\0') + QByteArray(64, '\1');
+    QByteArray frame = QByteArray(1, '\x08') + big_endian(quint32(height), 2)
+            + big_endian(quint32(width), 2) + '\x04';
+    QByteArray scan(1, '\x04');
+    for (char component = 1; component <= 4; ++component) {
+        frame += component + QByteArray("\x11\0", 2); // no subsampling, quantiser 0
+        scan += component + QByteArray(1, '\0'); // DC and AC tables 0
+    }
+    scan += QByteArray("\0\x3f\0", 3); // the whole spectrum, in one pass
+    // DC table: the twelve size categories, each a code of four bits; AC table: one code of one
+    // bit, for the end of block.
+    QByteArray dc_table = QByteArray(1, '\0') + QByteArray(3, '\0') + '\x0c' + QByteArray(12, '\0');
+    for (char category = 0; category < 12; ++category)
+        dc_table += category;
+    const QByteArray ac_table = QByteArray(1, '\x10') + '\x01' + QByteArray(15, '\0') + '\0';
+
+    BitStream stream;
+    std::array<int, 4> previous{};
+    for (const auto &block : blocks) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            const int dc = 8 * (int(block[c]) - 128);
+            put_flat_block(stream, dc - previous[c]);
+            previous[c] = dc;
+        }
+    }
+    while (stream.count != 0)
+        put_bits(stream, 1, 1); // padded with ones
+    return QByteArray("\xff\xd8", 2)
+            + jpeg_segment(0xee, QByteArray("Adobe\0\x64\0\0\0\0\0", 12)) // transform 0: CMYK
+            + jpeg_segment(0xdb, quantisation) + jpeg_segment(0xc0, frame)
+            + jpeg_segment(0xc4, dc_table) + jpeg_segment(0xc4, ac_table) + jpeg_segment(0xda, scan)
+            + stream.bytes + QByteArray("\xff\xd9", 2);
+}
+
+QByteArray animated_webp(const std::vector<QImage> &frames)
+{
+    const QSize size = frames.front().size();
+    const QByteArray canvas = little_endian(quint32(size.width() - 1), 3)
+            + little_endian(quint32(size.height() - 1), 3);
+    QByteArray body = "WEBP"
+            + riff_chunk("VP8X", QByteArray(1, '\x02') + QByteArray(3, '\0') + canvas)
+            + riff_chunk("ANIM", little_endian(0xffffffff, 4) + little_endian(0, 2));
+    for (const QImage &frame : frames) {
+        // Qt writes a still image as RIFF, size, WEBP and one bitstream chunk: that chunk is
+        // the frame's data.
+        const QByteArray still = encoded(frame, "webp", 100);
+        if (still.mid(12, 3) != "VP8")
+            qFatal("a still WebP with more than its bitstream");
+        body += riff_chunk("ANMF",
+                           little_endian(0, 6) + canvas + little_endian(100, 3)
+                                   + '\x02' // no blending with the frame before
+                                   + still.mid(12));
+    }
+    return "RIFF" + little_endian(quint32(body.size()), 4) + body;
+}
+
+} // namespace fixtures

@@ -1,0 +1,28 @@
+#ifndef CRAFTED_FILES_H
+#define CRAFTED_FILES_H
+
+#include <QByteArray>
+#include <QImage>
+
+#include <array>
+#include <vector>
+
+// Image files that Qt reads but can't write, made byte by byte.
+namespace fixtures {
+
+// The JPEG with an Exif segment whose one tag is the orientation (1 to 8), as cameras write it.
+QByteArray with_orientation(const QByteArray &jpeg, int orientation);
+// An 8-bit grey-and-alpha PNG: the grey level from each pixel's red, and its alpha.
+QByteArray grey_alpha_png(const QImage &image);
+// A GIF of Indexed8 frames of one size, the first frame's colour table serving them all; the
+// table entry transparent_index (unless -1) is transparent.
+QByteArray gif(const std::vector<QImage> &frames, int transparent_index);
+// A CMYK JPEG as Adobe's programs write it, values stored inverted (255 is no ink): each 8 x 8
+// block one flat colour, blocks row by row, blocks_across to a row.
+QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int blocks_across);
+// An animated WebP of opaque frames of one size, each frame lossless.
+QByteArray animated_webp(const std::vector<QImage> &frames);
+
+} // namespace fixtures
+
+#endif // CRAFTED_FILES_H

@@ -1,0 +1,231 @@
+#include "crafted_files.h"
+#include "extract_colors.h"
+#include "fixtures.h"
+#include "image_file.h"
+
+#include <QColorSpace>
+#include <QTemporaryDir>
+#include <QTest>
+
+using fixtures::encoded;
+using fixtures::image_of_runs;
+
+namespace {
+
+constexpr QRgb hidden_white = 0x00ffffff; // transparent, so never to be seen in a palette
+
+int largest_difference(const RgbColor &a, QRgb b)
+{
+    return std::max({ std::abs(a.red - qRed(b)), std::abs(a.green - qGreen(b)),
+                      std::abs(a.blue - qBlue(b)) });
+}
+
+// Ten by ten: the dominant colour on 60 pixels, another on 40.
+QImage two_colors(QRgb dominant, QRgb other)
+{
+    return image_of_runs({ { dominant, 60 }, { other, 40 } }, 10);
+}
+
+// Ten by ten, half of it transparent white: a reader that loses the alpha channel makes white
+// the dominant colour.
+QImage half_transparent(QRgb dominant, QRgb other)
+{
+    return image_of_runs({ { hidden_white, 50 }, { dominant, 30 }, { other, 20 } }, 10,
+                         QImage::Format_ARGB32);
+}
+
+// The image with its colours as a colour table, in the order given.
+QImage indexed(const QImage &image, const QList<QRgb> &table)
+{
+    QImage result(image.size(), QImage::Format_Indexed8);
+    result.setColorTable(table);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            result.setPixel(x, y, uint(table.indexOf(image.pixel(x, y))));
+    return result;
+}
+
+// Flat fields of saturated colours, which a wide-gamut profile moves the most.
+QImage saturated_fields()
+{
+    return image_of_runs({ { 0xffff0000, 1600 },
+                           { 0xff00c000, 1200 },
+                           { 0xff0030ff, 800 },
+                           { 0xffffd000, 400 } },
+                         40);
+}
+
+// Stored quadrants: red, blue on top; green, yellow below.
+constexpr QRgb quadrant_colors[] = { 0xffe00000, 0xff0000e0, 0xff00c000, 0xffe0e000 };
+
+QImage quadrants(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                           quadrant_colors[2 * (2 * y / size.height()) + 2 * x / size.width()]);
+    return image;
+}
+
+} // namespace
+
+// What open_image gives for the kinds of files that people drop: tagged with a colour profile,
+// turned by an orientation tag, in every pixel format the readers produce.
+class TestImageKinds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void profiles_give_srgb_codes_data();
+    void profiles_give_srgb_codes();
+    void photos_are_upright_data();
+    void photos_are_upright();
+    void every_kind_of_pixel_data();
+    void every_kind_of_pixel();
+
+private:
+    Palette palette_of_file(const QByteArray &bytes);
+
+    QTemporaryDir dir;
+};
+
+Palette TestImageKinds::palette_of_file(const QByteArray &bytes)
+{
+    return extract_colors(
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("image"), bytes)));
+}
+
+void TestImageKinds::profiles_give_srgb_codes_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("png") << QByteArray("png") << 2;
+    QTest::newRow("jpeg") << QByteArray("jpeg") << 4;
+    QTest::newRow("webp") << QByteArray("webp") << 2;
+}
+
+void TestImageKinds::profiles_give_srgb_codes()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, tolerance);
+
+    // The same picture, once untagged (taken as sRGB) and once in Display P3's numbers.
+    const QImage srgb = saturated_fields();
+    QImage p3 = srgb;
+    p3.setColorSpace(QColorSpace::SRgb);
+    p3.convertToColorSpace(QColorSpace::DisplayP3);
+    const QByteArray p3_file = encoded(p3, format, 100);
+
+    const Palette expected = palette_of_file(encoded(srgb, format, 100));
+    const Palette converted = palette_of_file(p3_file);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const RgbColor &e = expected[i];
+        QVERIFY2(largest_difference(converted[i], qRgb(e.red, e.green, e.blue)) <= tolerance,
+                 qPrintable(hex_code(converted[i]) + " vs " + hex_code(e)));
+    }
+
+    // The P3 numbers taken as sRGB: the red field is visibly off.
+    QImage untagged = QImage::fromData(p3_file, format);
+    untagged.setColorSpace(QColorSpace());
+    const Palette unconverted = extract_colors(SourceImage(untagged));
+    QVERIFY(largest_difference(unconverted[0], 0xffff0000) >= 20);
+    QVERIFY(largest_difference(expected[0], 0xffff0000) <= tolerance);
+}
+
+void TestImageKinds::photos_are_upright_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("upright");
+    QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<QRgb>("top_left");
+
+    const QSize wide(48, 32);
+    const QSize tall(32, 48);
+    QTest::newRow("as stored") << 1 << wide << wide << wide << quadrant_colors[0];
+    QTest::newRow("upside down") << 3 << wide << wide << wide << quadrant_colors[3];
+    QTest::newRow("quarter turn clockwise") << 6 << wide << tall << tall << quadrant_colors[2];
+    QTest::newRow("quarter turn anticlockwise") << 8 << wide << tall << tall << quadrant_colors[1];
+    // Decoded at a quarter of the stored size, then turned.
+    QTest::newRow("large, reduced decode")
+            << 6 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600) << quadrant_colors[2];
+}
+
+void TestImageKinds::photos_are_upright()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, stored);
+    QFETCH(QSize, upright);
+    QFETCH(QSize, decoded);
+    QFETCH(QRgb, top_left);
+
+    const QByteArray jpeg =
+            fixtures::with_orientation(encoded(quadrants(stored), "jpeg"), orientation);
+    const SourceImage image =
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("photo.jpg"), jpeg));
+    QCOMPARE(image.size(), upright);
+    QCOMPARE(image.rgb().size(), decoded);
+    const QRgb corner = image.rgb().pixel(decoded.width() / 8, decoded.height() / 8);
+    QVERIFY2(largest_difference({ qRed(corner), qGreen(corner), qBlue(corner) }, top_left) <= 16,
+             qPrintable(QString::number(corner, 16)));
+}
+
+void TestImageKinds::every_kind_of_pixel_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QRgb>("dominant");
+
+    const QRgb dark = 0xff204060;
+    const QRgb light = 0xffc0a080;
+    const QRgb dark_grey = 0xff404040;
+    const QRgb light_grey = 0xffc0c0c0;
+
+    QTest::newRow("16-bit png") << encoded(
+            two_colors(dark, light).convertToFormat(QImage::Format_RGBX64), "png")
+                                << dark;
+    QTest::newRow("16-bit png with alpha")
+            << encoded(half_transparent(dark, light).convertToFormat(QImage::Format_RGBA64), "png")
+            << dark;
+    QTest::newRow("png with alpha") << encoded(half_transparent(dark, light), "png") << dark;
+    QTest::newRow("grey png") << encoded(
+            two_colors(dark_grey, light_grey).convertToFormat(QImage::Format_Grayscale8), "png")
+                              << dark_grey;
+    QTest::newRow("16-bit grey png") << encoded(
+            two_colors(dark_grey, light_grey).convertToFormat(QImage::Format_Grayscale16), "png")
+                                     << dark_grey;
+    QTest::newRow("grey and alpha png")
+            << fixtures::grey_alpha_png(half_transparent(dark_grey, light_grey)) << dark_grey;
+
+    const QList<QRgb> table{ hidden_white, dark, light };
+    const QImage indexed_picture = indexed(half_transparent(dark, light), table);
+    QTest::newRow("indexed png, transparent entry") << encoded(indexed_picture, "png") << dark;
+    QTest::newRow("gif, transparent index") << fixtures::gif({ indexed_picture }, 0) << dark;
+
+    // Stored inverted: 255 is no ink. Cyan 0, magenta 127, yellow 204 under 55 of black give
+    // 200 * (255, 128, 51) / 255.
+    const std::array<quint8, 4> orange{ 255, 128, 51, 200 };
+    const std::array<quint8, 4> cyan{ 0, 255, 255, 255 };
+    QTest::newRow("cmyk jpeg") << fixtures::cmyk_jpeg({ orange, cyan, orange }, 3)
+                               << qRgb(200, 100, 40);
+
+    // The first frame counts; the second has the other colour on most of its pixels.
+    const QImage first = two_colors(dark, light);
+    const QImage second = two_colors(light, dark);
+    QTest::newRow("animated gif, first frame")
+            << fixtures::gif({ indexed(first, table), indexed(second, table) }, -1) << dark;
+    QTest::newRow("animated webp, first frame")
+            << fixtures::animated_webp({ first, second }) << dark;
+    QTest::newRow("webp with alpha") << encoded(half_transparent(dark, light), "webp", 100) << dark;
+}
+
+void TestImageKinds::every_kind_of_pixel()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QRgb, dominant);
+    const Palette palette = palette_of_file(file);
+    QVERIFY2(largest_difference(palette[0], dominant) <= 1, qPrintable(hex_code(palette[0])));
+}
+
+QTEST_GUILESS_MAIN(TestImageKinds)
+#include "tst_image_kinds.moc"
