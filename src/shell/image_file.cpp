@@ -35,7 +35,7 @@ constexpr std::array<Signature, 5> signatures{ {
 constexpr qint64 max_image_pixels = 256'000'000;
 #else
 // The fuzzer's time goes to the decoders' logic, not to filling large pictures.
-constexpr qint64 max_image_pixels = 1'000'000;
+constexpr qint64 max_image_pixels = 250'000;
 #endif
 // Enough for the largest accepted image in the widest pixel format a reader produces (16-bit
 // RGBA); the declared size has been checked before, so this only catches a reader that
