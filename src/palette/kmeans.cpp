@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -61,9 +64,21 @@ public:
                 ? 0
                 : std::min(hardware, unsigned(settings.n_init)) - 1;
         std::vector<std::jthread> threads;
-        for (unsigned t = 0; t < helpers; ++t)
-            threads.emplace_back([this] { work(); });
-        work();
+        threads.reserve(helpers);
+        for (unsigned t = 0; t < helpers; ++t) {
+            try {
+                threads.emplace_back([this] { work_or_keep_failure(); });
+            } catch (const std::system_error &) {
+                break; // no thread to be had: fewer threads, the same result
+            }
+        }
+        work_or_keep_failure();
+        for (std::jthread &thread : threads)
+            thread.join();
+        // A failure on another thread (out of memory, say) reaches the caller as it would have
+        // on this one, instead of ending the program.
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     // The run with the least inertia; the earliest on a tie. Its iterations count those of all.
@@ -80,6 +95,18 @@ public:
     }
 
 private:
+    void work_or_keep_failure()
+    {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure)
+                failure = std::current_exception();
+            next_run = settings.n_init; // the others stop after their current run
+        }
+    }
+
     void work()
     {
         for (int run = next_run++; run < settings.n_init; run = next_run++)
@@ -99,6 +126,8 @@ private:
     const double tolerance;
     std::vector<KMeansResult> results;
     std::atomic<int> next_run = 0;
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
 };
 
 } // namespace
