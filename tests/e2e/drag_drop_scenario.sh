@@ -105,7 +105,7 @@ cleanup()
 require_tools()
 {
     local tool missing=()
-    for tool in Xvfb openbox xdotool xprop xwininfo wmctrl xclip xwd convert compare; do
+    for tool in Xvfb openbox xdotool xdpyinfo xprop xwininfo wmctrl xclip xwd convert identify compare; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
     [ ${#missing[@]} -eq 0 ] || fail "missing ${missing[*]}: run scripts/install-dependencies"
@@ -124,7 +124,8 @@ start_x_server()
         export DISPLAY=":$number"
         local deadline=$(($(now_ms) + deadline_s * 1000))
         while kill -0 "$xvfb_pid" 2>/dev/null && (($(now_ms) < deadline)); do
-            xdpyinfo >/dev/null 2>&1 && return 0
+            # Ours only if it still runs once the display answers.
+            xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null && return 0
             sleep 0.05
         done
         stop_process "$xvfb_pid"
@@ -217,13 +218,18 @@ make_jpeg()
         -quality 90 "$1"
 }
 
-# The palette that the product computes for the file, as its benchmark prints it.
-expected_palette()
+# The palette that the product computes for the file, as its benchmark prints it, one code a
+# line in FILE.palette.
+write_expected_palette()
 {
     local line
-    line=$(QT_QPA_PLATFORM=offscreen "$bench" "$1") || fail "palette_bench failed on $1: $line"
-    grep -o '"palette": *\[[^]]*\]' <<<"$line" | grep -o '[0-9a-f]\{6\}'
+    line=$(QT_QPA_PLATFORM=offscreen "$bench" "$1" 2>>"$work/bench.err") ||
+        fail "palette_bench failed on $1: $line"
+    grep -o '"palette": *\[[^]]*\]' <<<"$line" | grep -o '[0-9a-f]\{6\}' >"$1.palette" || true
+    [ "$(wc -l <"$1.palette")" -eq 10 ] || fail "palette_bench gave no palette of ten colours: $line"
 }
+
+expected_code() { sed -n "$(($2 + 1))p" "$1.palette"; }
 
 # The preview's size: the longer side fitted within 300 px, never enlarged, the shorter truncated.
 expected_preview_size()
@@ -445,8 +451,7 @@ check_stays_on_top()
 check_swatches()
 {
     local shot=$1 file=$2 i
-    mapfile -t palette < <(expected_palette "$file")
-    [ ${#palette[@]} -eq 10 ] || fail "palette_bench gave ${#palette[@]} colours for $file"
+    mapfile -t palette <"$file.palette"
     for i in "${!palette[@]}"; do
         local shown
         shown=$(swatch_color "$shot" "$i")
@@ -469,7 +474,9 @@ clipboard_holds() { xclip -o -selection clipboard 2>/dev/null | cmp -s - <(print
 # code again a second later.
 check_click()
 {
-    local shot=$1 i=$2 code=$3 x y wx wy
+    local shot=$1 i=$2 x y wx wy
+    local code
+    code=$(expected_code "$work/$3" "$i")
     read -r wx wy _ _ < <(geometry "$palette_window")
     read -r x y < <(swatch_centre "$i")
     cut_swatch "$shot" "$i"
@@ -586,6 +593,8 @@ main()
     make_jpeg "$work/blocks.jpg"
     printf 'Not a picture\n' >"$work/notes.png"
     printf 'Not a picture\n' >"$work/notes.txt"
+    write_expected_palette "$work/bands.png"
+    write_expected_palette "$work/blocks.jpg"
 
     step="start the application"
     QT_QPA_PLATFORM=xcb "$app" >"$work/app.out" 2>"$work/app.err" &
@@ -596,11 +605,11 @@ main()
 
     drop_image_and_check bands.png png
     step="click a swatch of the PNG's palette"
-    check_click png 3 "$(expected_palette "$work/bands.png" | sed -n 4p)"
+    check_click png 3 bands.png
 
     drop_image_and_check blocks.jpg jpeg
     step="click a swatch of the JPEG's palette"
-    check_click jpeg 8 "$(expected_palette "$work/blocks.jpg" | sed -n 9p)"
+    check_click jpeg 8 blocks.jpg
     check_output 0
 
     step="drop a text file named notes.png"
