@@ -119,7 +119,9 @@ start_x_server()
     local number
     for ((number = first_display; number < first_display + 100; number++)); do
         [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
-        Xvfb ":$number" -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        # Without -noreset the server resets when its last client leaves, and refuses the
+        # next one for that moment: the probe's leaving would race the window manager.
+        Xvfb ":$number" -screen 0 "$screen" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         export DISPLAY=":$number"
         local deadline=$(($(now_ms) + deadline_s * 1000))
