@@ -51,14 +51,16 @@ unexpected_failure()
     fail "\"$command\" (line $line) ended with status $status"
 }
 
-# Runs the command until it succeeds; fails the step when the deadline passes.
+# Runs the check until it succeeds; fails the step when the deadline passes, with what the
+# check printed on its last try.
 wait_for()
 {
-    local what=$1
+    local what=$1 seen
     shift
     local deadline=$(($(now_ms) + deadline_s * 1000))
-    until "$@"; do
-        (($(now_ms) < deadline)) || fail "timed out after ${deadline_s}s waiting for $what"
+    until seen=$("$@"); do
+        (($(now_ms) < deadline)) ||
+            fail "timed out after ${deadline_s}s waiting for $what${seen:+; last seen: $seen}"
         sleep 0.05
     done
 }
@@ -470,7 +472,12 @@ check_preview()
     [ "$shown" = "$expected" ] || fail "the preview is $shown, expected $expected"
 }
 
-clipboard_holds() { xclip -o -selection clipboard 2>/dev/null | cmp -s - <(printf '%s' "$1"); }
+clipboard_holds()
+{
+    xclip -o -selection clipboard 2>/dev/null | cmp -s - <(printf '%s' "$1") && return 0
+    echo "the clipboard holds the characters:$(xclip -o -selection clipboard 2>/dev/null | od -An -c)"
+    return 1
+}
 
 # Clicks swatch i: the clipboard gets its code, the swatch shows a check mark at once and its
 # code again a second later.
@@ -505,8 +512,7 @@ check_click()
     ((mark_width > 0 && mark_width * 2 < code_width)) ||
         fail "swatch $i shows a label $mark_width px wide after the click, its code $code_width px: no check mark"
 
-    wait_for "the clipboard to hold $code (it holds \"$(xclip -o -selection clipboard 2>/dev/null)\")" \
-        clipboard_holds "$code"
+    wait_for "the clipboard to hold exactly $code" clipboard_holds "$code"
 
     xdotool mousemove 10 10
     local rest=$((clicked + 1000 - $(now_ms)))
