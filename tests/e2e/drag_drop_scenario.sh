@@ -595,6 +595,7 @@ main()
     step="start Xvfb and openbox"
     start_x_server
     start_window_manager
+    export QT_QPA_PLATFORM=xcb # whatever the caller's environment says
 
     step="make the fixtures"
     make_png "$work/bands.png"
@@ -605,7 +606,7 @@ main()
     write_expected_palette "$work/blocks.jpg"
 
     step="start the application"
-    QT_QPA_PLATFORM=xcb "$app" >"$work/app.out" 2>"$work/app.err" &
+    "$app" >"$work/app.out" 2>"$work/app.err" &
     app_pid=$!
     wait_for "the main window" one_main_window
     main_window=$(app_windows)
