@@ -20,7 +20,7 @@ readonly drag_steps=20 drag_pause=0.04
 # The palette window's swatches: 120 x 36, in 5 rows of 2, the grid 16 px from the window's edges.
 readonly margin=16 swatch_width=120 swatch_height=36 rows=5 columns=2
 readonly max_preview_side=300
-readonly feedback_ms=800
+readonly burst_ms=1500 # after a click: the check mark shows for 800 ms of it
 readonly deadline_s=15 # generous for a sanitizer build on a loaded machine
 
 step="setting up"
@@ -479,8 +479,35 @@ clipboard_holds()
     return 1
 }
 
-# Clicks swatch i: the clipboard gets its code, the swatch shows a check mark at once and its
-# code again a second later.
+# Screenshots of the palette window alone, one after the other until the given time; prints
+# how many. Taking one is quick, reading it is not: the check mark, shown for 800 ms, is looked
+# for in them afterwards.
+capture_burst()
+{
+    local prefix=$1 until_ms=$2 n=0
+    while (($(now_ms) < until_ms)); do
+        n=$((n + 1))
+        xwd -id "$palette_window" -silent >"$work/$prefix-$n.xwd"
+    done
+    echo $n
+}
+
+# The cut-out swatch i of the first screenshot of the burst in which it differs from before.
+first_change()
+{
+    local prefix=$1 count=$2 i=$3 before=$4 n
+    for ((n = 1; n <= count; n++)); do
+        convert "xwd:$work/$prefix-$n.xwd" "$work/$prefix-$n-window.png"
+        cut_swatch "$prefix-$n" "$i"
+        if ! same_image "$before" "$work/$prefix-$n-swatch$i.png"; then
+            echo "$work/$prefix-$n-swatch$i.png"
+            return 0
+        fi
+    done
+}
+
+# Clicks swatch i: the swatch shows a check mark, the clipboard holds its code, and the swatch
+# shows its code again.
 check_click()
 {
     local shot=$1 i=$2 x y wx wy
@@ -490,33 +517,23 @@ check_click()
     read -r x y < <(swatch_centre "$i")
     cut_swatch "$shot" "$i"
     local before="$work/$shot-swatch$i.png"
-    local code_width
-    code_width=$(ink_width "$before")
 
     xdotool mousemove $((wx + x)) $((wy + y))
-    local clicked
+    local clicked count
     clicked=$(now_ms)
     xdotool click 1
-    # The check mark lasts 800 ms: look for it within that time.
-    local n=0 seen=""
-    while [ -z "$seen" ] && (($(now_ms) < clicked + feedback_ms)); do
-        n=$((n + 1))
-        capture "click$i-$n"
-        cut_window "click$i-$n"
-        cut_swatch "click$i-$n" "$i"
-        same_image "$before" "$work/click$i-$n-swatch$i.png" || seen="$work/click$i-$n-swatch$i.png"
-    done
-    [ -n "$seen" ] || fail "swatch $i still shows its code right after the click"
-    local mark_width
+    count=$(capture_burst "click$i" $((clicked + burst_ms)))
+    local seen
+    seen=$(first_change "click$i" "$count" "$i" "$before")
+    [ -n "$seen" ] || fail "swatch $i shows its code in all $count screenshots after the click"
+    local mark_width code_width
     mark_width=$(ink_width "$seen")
+    code_width=$(ink_width "$before")
     ((mark_width > 0 && mark_width * 2 < code_width)) ||
         fail "swatch $i shows a label $mark_width px wide after the click, its code $code_width px: no check mark"
 
     wait_for "the clipboard to hold exactly $code" clipboard_holds "$code"
-
     xdotool mousemove 10 10
-    local rest=$((clicked + 1000 - $(now_ms)))
-    ((rest <= 0)) || sleep "$(printf '0.%03d' "$rest")"
     wait_for "swatch $i to show its code again" code_shown_again "$i" "$before"
 }
 
