@@ -171,7 +171,7 @@ is_at()
 place_window()
 {
     local id=$1 at=$2
-    xdotool windowmove "$id" ${at% *} ${at#* }
+    xdotool windowmove "$id" "${at% *}" "${at#* }"
     wait_for "window $id to move to $at" is_at "$id" "$at"
 }
 
@@ -291,7 +291,7 @@ locate_swatches()
     local shot=$1 w h
     read -r w h < <(window_size "$shot")
     mapfile -t column_runs < <(runs_along "$shot" row $((h - margin - swatch_height + 4)))
-    [ "${column_runs[*]}" != "" ] && [ ${#column_runs[@]} -eq $columns ] ||
+    [ ${#column_runs[@]} -eq $columns ] ||
         fail "expected $columns swatches in the bottom row, found runs: ${column_runs[*]:-none}"
     swatch_left=()
     local run
@@ -423,7 +423,7 @@ drag_files()
     read -r sx sy sw sh < <(geometry "$source")
     local from="$((sx + sw / 2)) $((sy + sh / 2))"
     local to="$((mx + ${drop_point% *})) $((my + ${drop_point#* }))"
-    xdotool mousemove ${from% *} ${from#* }
+    xdotool mousemove "${from% *}" "${from#* }"
     xdotool mousedown 1
     move_pointer "$from" "$to"
     hover_over "$to" "$expect"
@@ -546,14 +546,15 @@ code_shown_again()
     same_image "$before" "$work/after-click$i-swatch$i.png"
 }
 
-error_lines() { grep -c '^Error loading image: ' "$work/app.out" || true; }
+error_lines() { grep -c '^Error loading image: [^ ]' "$work/app.out" || true; }
 
 check_output()
 {
     local lines
     lines=$(wc -l <"$work/app.out")
-    [ "$lines" -eq "$1" ] && [ "$(error_lines)" -eq "$1" ] ||
+    if [ "$lines" -ne "$1" ] || [ "$(error_lines)" -ne "$1" ]; then
         fail "expected $1 line(s) \"Error loading image: ...\" on standard output, got: $(cat "$work/app.out")"
+    fi
 }
 
 # Drops an image and checks the palette window that replaces the one open, if any.
