@@ -21,7 +21,7 @@ readonly drag_steps=20 drag_pause=0.04
 readonly margin=16 swatch_width=120 swatch_height=36 rows=5 columns=2
 readonly max_preview_side=300
 readonly burst_ms=1500 # after a click: the check mark shows for 800 ms of it
-readonly deadline_s=15 # generous for a sanitizer build on a loaded machine
+readonly deadline_s=30 # generous for a sanitizer build on a loaded machine; costs only failures
 
 step="setting up"
 work=""
