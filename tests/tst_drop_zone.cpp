@@ -41,6 +41,8 @@ private slots:
     void drop_opens_each_format_data();
     void drop_opens_each_format();
     void drop_is_taken_as_a_copy();
+    void drop_without_urls_does_nothing_data();
+    void drop_without_urls_does_nothing();
     void second_drop_replaces_the_palette_window();
     void first_url_decides_the_drop_data();
     void first_url_decides_the_drop();
@@ -196,6 +198,37 @@ void TestDropZone::drop_is_taken_as_a_copy()
                                       Qt::ShiftModifier);
     QCOMPARE(action, std::optional(Qt::CopyAction));
     QCOMPARE(open_palette_windows().size(), 1);
+}
+
+void TestDropZone::drop_without_urls_does_nothing_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("plain text") << "text/plain" << QByteArray("a.png");
+    // An empty URL list is what a drop brings when its source has gone away.
+    QTest::newRow("empty url list") << "text/uri-list" << QByteArray();
+}
+
+void TestDropZone::drop_without_urls_does_nothing()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, content);
+    QMimeData image;
+    image.setUrls(local_urls({ image_path() }));
+    QWindow *window = main_window->windowHandle();
+    QDragEnterEvent enter(drop_point, Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+
+    // The drag was taken while its data could be read; at the drop it can no longer be.
+    QMimeData dropped;
+    dropped.setData(format, content);
+    QDropEvent drop(drop_point, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    StdoutCapture output;
+    QApplication::sendEvent(window, &drop);
+    QCOMPARE(output.finish(), QString());
+    QVERIFY(!drop.isAccepted());
+    QVERIFY(open_palette_windows().isEmpty());
 }
 
 void TestDropZone::second_drop_replaces_the_palette_window()

@@ -34,6 +34,13 @@ bool is_accepted_image(const QUrl &url)
                        [&](QLatin1StringView extension) { return path.endsWith(extension); });
 }
 
+// The drag's URLs, none where it carries none. A drag can offer a URL list and yet give no URL
+// from it: at the drop, its source may have gone away.
+QList<QUrl> urls_of(const QMimeData *mime_data)
+{
+    return mime_data->hasUrls() ? mime_data->urls() : QList<QUrl>();
+}
+
 QLabel *centred_label(const QString &text, const QString &style_sheet, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -88,8 +95,7 @@ DropZone::~DropZone() = default;
 
 void DropZone::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QMimeData *mime_data = event->mimeData();
-    const QList<QUrl> urls = mime_data->hasUrls() ? mime_data->urls() : QList<QUrl>();
+    const QList<QUrl> urls = urls_of(event->mimeData());
     if (std::any_of(urls.begin(), urls.end(), is_accepted_image))
         accept_as_copy(event);
     else
@@ -104,11 +110,11 @@ void DropZone::dragMoveEvent(QDragMoveEvent *event)
 
 void DropZone::dropEvent(QDropEvent *event)
 {
-    const QMimeData *mime_data = event->mimeData();
-    if (!mime_data->hasUrls())
+    const QList<QUrl> urls = urls_of(event->mimeData());
+    if (urls.isEmpty())
         return;
     // The first URL, whichever URL made the drag acceptable; a remote one gives an empty path.
-    const QString path = mime_data->urls().constFirst().toLocalFile();
+    const QString path = urls.constFirst().toLocalFile();
     try {
         process_image(open_image(path));
         accept_as_copy(event);
