@@ -141,6 +141,32 @@ private:
     const ColorSamples &samples;
 };
 
+enum class Start {
+    seeded, // greedy k-means++
+    crowded, // every centre on the same sample
+    nudged_midpoints, // between neighbouring lattice colours, off by far less than a float's step
+};
+
+std::vector<ColorPoint> start_centres(Start start, const ColorSamples &samples, int n_clusters,
+                                      int run, std::mt19937_64 &engine)
+{
+    switch (start) {
+    case Start::seeded:
+        return seed_centres(samples, n_clusters, engine);
+    case Start::crowded:
+        return std::vector<ColorPoint>(n_clusters, point(samples, std::size_t(run)));
+    case Start::nudged_midpoints:
+        break;
+    }
+    std::vector<ColorPoint> centres;
+    for (int k = 0; k < n_clusters; ++k) {
+        const double nudge = (k % 2 == 0 ? 1 : -1) * (run + 1) * 1e-9;
+        centres.push_back({ 25.5 + 51 * (k % 5) + nudge, 25.5 + 51 * ((k / 5 + run) % 5) - nudge,
+                            42.5 + 85 * (k % 3) + nudge });
+    }
+    return centres;
+}
+
 ColorSamples photo_samples(QSize size)
 {
     return distinct_colors(fixtures::photo_like_image(size).convertToFormat(QImage::Format_RGB32));
@@ -149,6 +175,7 @@ ColorSamples photo_samples(QSize size)
 } // namespace
 
 Q_DECLARE_METATYPE(ColorSamples)
+Q_DECLARE_METATYPE(Start)
 
 class TestKMeans : public QObject
 {
@@ -260,12 +287,12 @@ void TestKMeans::bounded_iterations_match_plain_ones_data()
 {
     QTest::addColumn<ColorSamples>("samples");
     QTest::addColumn<int>("n_clusters");
-    QTest::addColumn<bool>("crowded_start"); // every centre starts on the same sample
+    QTest::addColumn<Start>("start");
 
-    QTest::newRow("photo, 10 clusters") << photo_samples({ 150, 100 }) << 10 << false;
-    QTest::newRow("photo, 2 clusters") << photo_samples({ 60, 40 }) << 2 << false;
-    QTest::newRow("scattered, 10 clusters") << scattered(2000) << 10 << false;
-    QTest::newRow("one cluster") << scattered(500) << 1 << false;
+    QTest::newRow("photo, 10 clusters") << photo_samples({ 150, 100 }) << 10 << Start::seeded;
+    QTest::newRow("photo, 2 clusters") << photo_samples({ 60, 40 }) << 2 << Start::seeded;
+    QTest::newRow("scattered, 10 clusters") << scattered(2000) << 10 << Start::seeded;
+    QTest::newRow("one cluster") << scattered(500) << 1 << Start::seeded;
     // Samples on a lattice sit at equal distances from many centres: every tie must go the
     // same way.
     ColorSamples lattice;
@@ -273,27 +300,31 @@ void TestKMeans::bounded_iterations_match_plain_ones_data()
         for (int g = 0; g < 256; g += 51)
             for (int b = 0; b < 256; b += 85)
                 lattice.add({ r, g, b }, std::uint32_t(1 + (r + g + b) % 3));
-    QTest::newRow("lattice, ties") << lattice << 8 << false;
+    QTest::newRow("lattice, ties") << lattice << 8 << Start::seeded;
+    // Centres a hair's breadth from the midpoints between lattice colours: distances that differ
+    // far below what single precision can tell apart must still go to the nearer centre.
+    QTest::newRow("lattice, near ties") << lattice << 8 << Start::nudged_midpoints;
     // Clusters left empty take the farthest samples, over and over.
-    QTest::newRow("crowded start") << scattered(1000) << 10 << true;
-    QTest::newRow("fewer colours than clusters") << scattered(6) << 10 << true;
+    QTest::newRow("crowded start") << scattered(1000) << 10 << Start::crowded;
+    QTest::newRow("fewer colours than clusters") << scattered(6) << 10 << Start::crowded;
 }
 
 void TestKMeans::bounded_iterations_match_plain_ones()
 {
     QFETCH(ColorSamples, samples);
     QFETCH(int, n_clusters);
-    QFETCH(bool, crowded_start);
+    QFETCH(Start, start);
 
     const double tolerance = convergence_tolerance(samples);
     std::mt19937_64 engine(42);
+    // One set of work arrays for every run, as each thread of the clustering keeps its own.
+    LloydIterations iterations(samples, std::size_t(n_clusters));
     for (int run = 0; run < 5; ++run) {
-        const std::vector<ColorPoint> start = crowded_start
-                ? std::vector<ColorPoint>(n_clusters, point(samples, std::size_t(run)))
-                : seed_centres(samples, n_clusters, engine);
+        const std::vector<ColorPoint> centres =
+                start_centres(start, samples, n_clusters, run, engine);
         for (const int max_iterations : { 1, 3, 300 }) {
-            const KMeansResult plain = PlainLloyd(samples).run(start, max_iterations, tolerance);
-            const KMeansResult bounded = lloyd(samples, start, max_iterations, tolerance);
+            const KMeansResult plain = PlainLloyd(samples).run(centres, max_iterations, tolerance);
+            const KMeansResult bounded = iterations.run(centres, max_iterations, tolerance);
             QCOMPARE(bounded.labels, plain.labels);
             QCOMPARE(bounded.centres, plain.centres); // bit for bit
             QCOMPARE(bounded.iterations, plain.iterations);

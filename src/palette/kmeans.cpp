@@ -107,18 +107,21 @@ private:
         }
     }
 
+    // Each thread allocates its work arrays once, for all the runs it takes.
     void work()
     {
+        KMeansSeeding seeding(samples);
+        LloydIterations iterations(samples, std::size_t(settings.n_clusters));
         for (int run = next_run++; run < settings.n_init; run = next_run++)
-            results[run] = single_run(run);
+            results[run] = single_run(run, seeding, iterations);
     }
 
-    KMeansResult single_run(int run) const
+    KMeansResult single_run(int run, KMeansSeeding &seeding, LloydIterations &iterations) const
     {
         std::mt19937_64 engine(settings.seed);
         engine.discard(std::uint64_t(run) * seeding_draws(settings.n_clusters));
-        const std::vector<ColorPoint> centres = seed_centres(samples, settings.n_clusters, engine);
-        return lloyd(samples, centres, settings.max_iterations, tolerance);
+        return iterations.run(seeding.centres(settings.n_clusters, engine), settings.max_iterations,
+                              tolerance);
     }
 
     const ColorSamples &samples;

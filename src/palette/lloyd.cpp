@@ -4,8 +4,10 @@
 #include "vector_clones.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -13,9 +15,13 @@ namespace {
 constexpr double convergence_factor = 1e-4;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Bounds are sums of rounded square roots: a sample is skipped only when its bounds clear each
-// other by more than their rounding could ever amount to, so a skip never changes a label.
-constexpr double bound_margin = 1e-8;
+// The bounds live in single precision, twice as many to a vector as doubles, and stay true
+// bounds all the same. A distance measured in single precision between a colour and a centre
+// within 0-255 is within 3e-4 of the exact one, so a bound made from a measurement is moved out
+// by measure_margin; every later widening adds step_margin to cover its own rounding. A bound
+// can only be looser than the exact one, which costs a measurement now and then, never a label.
+constexpr float measure_margin = 2e-3f;
+constexpr double step_margin = 1e-4;
 
 // Four running sums, added in the same order whatever the vector width of the machine.
 template <typename Term>
@@ -47,94 +53,160 @@ double squared_distance(const ColorSamples &samples, std::size_t i, const ColorP
     return d0 * d0 + d1 * d1 + d2 * d2;
 }
 
-// Everything a screening pass reads besides the bounds, per cluster and per sample.
-struct ScreeningInput
+// The samples in single precision, stored in groups of one cluster each, so that screening a
+// group reads its cluster's values once instead of looking them up for every sample. Each slot
+// carries its sample's bounds and label along when the groups are formed afresh.
+struct GroupedSamples
 {
-    const ColorSamples &samples;
-    const std::int32_t *labels;
-    const double *centre_red;
-    const double *centre_green;
-    const double *centre_blue;
-    const double *movement;
-    const double *others_movement;
-    const double *half_gap;
+    std::vector<float> red;
+    std::vector<float> green;
+    std::vector<float> blue;
+    std::vector<std::uint32_t> origin; // the sample's index in ColorSamples
+    std::vector<std::int32_t> label;
+    std::vector<float> upper; // bounds the distance to the sample's own centre from above
+    std::vector<float> lower; // and the distance to every other centre from below
+
+    explicit GroupedSamples(std::size_t n)
+        : red(n), green(n), blue(n), origin(n), label(n), upper(n), lower(n)
+    {
+    }
+
+    void copy_slot(std::size_t from, GroupedSamples &to, std::size_t at) const
+    {
+        to.red[at] = red[from];
+        to.green[at] = green[from];
+        to.blue[at] = blue[from];
+        to.origin[at] = origin[from];
+        to.label[at] = label[from];
+        to.upper[at] = upper[from];
+        to.lower[at] = lower[from];
+    }
 };
 
-// Widens each sample's bounds by how far the centres moved; where they no longer settle its
-// label, measures the distance to its own centre for a tight upper bound, and marks the sample
-// if even that does not settle it.
-VECTOR_CLONES
-void widen_and_screen(const ScreeningInput &input, double *__restrict upper,
-                      double *__restrict lower, std::int32_t *__restrict unsettled)
+// What screening a group needs to know of its cluster, in single precision and rounded so that
+// the bounds it makes stay true.
+struct ClusterScreen
 {
-    const std::size_t n = input.samples.size();
-    const double *__restrict red = input.samples.red.data();
-    const double *__restrict green = input.samples.green.data();
-    const double *__restrict blue = input.samples.blue.data();
-    const std::int32_t *__restrict labels = input.labels;
-    const double *__restrict centre_red = input.centre_red;
-    const double *__restrict centre_green = input.centre_green;
-    const double *__restrict centre_blue = input.centre_blue;
-    const double *__restrict movement = input.movement;
-    const double *__restrict others_movement = input.others_movement;
-    const double *__restrict half_gap = input.half_gap;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t own = labels[i];
-        const double widened_lower = lower[i] - others_movement[own];
-        const double bound = std::max(half_gap[own], widened_lower) - bound_margin;
-        const double widened_upper = upper[i] + movement[own];
-        const double d0 = red[i] - centre_red[own];
-        const double d1 = green[i] - centre_green[own];
-        const double d2 = blue[i] - centre_blue[own];
-        const double tight_upper = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
-        const double new_upper = widened_upper < bound ? widened_upper : tight_upper;
-        upper[i] = new_upper;
-        lower[i] = widened_lower;
-        unsettled[i] = new_upper >= bound;
+    std::int32_t cluster;
+    float red;
+    float green;
+    float blue;
+    float movement; // how far the centre moved, and a little more
+    float others_movement; // how far any other centre moved, and a little more
+    float half_gap; // half the distance to the nearest other centre, and a little less
+};
+
+// Widens each slot's bounds by how far the centres moved; where they no longer settle its label,
+// measures the distance to its own centre for a tighter upper bound, and marks the slot if even
+// that does not settle it, or if its sample has left the group's cluster since the groups were
+// formed.
+VECTOR_CLONES
+void screen_group(std::size_t begin, std::size_t end, const ClusterScreen &screen,
+                  GroupedSamples &grouped, std::uint8_t *__restrict unsettled)
+{
+    const std::int32_t cluster = screen.cluster;
+    const float centre_red = screen.red, centre_green = screen.green, centre_blue = screen.blue;
+    const float movement = screen.movement, others_movement = screen.others_movement;
+    const float half_gap = screen.half_gap;
+    const float *__restrict red = grouped.red.data();
+    const float *__restrict green = grouped.green.data();
+    const float *__restrict blue = grouped.blue.data();
+    const std::int32_t *__restrict label = grouped.label.data();
+    float *__restrict upper = grouped.upper.data();
+    float *__restrict lower = grouped.lower.data();
+    for (std::size_t p = begin; p < end; ++p) {
+        const float widened_lower = lower[p] - others_movement;
+        const float bound = std::max(half_gap, widened_lower);
+        const float widened_upper = upper[p] + movement;
+        const float d0 = red[p] - centre_red;
+        const float d1 = green[p] - centre_green;
+        const float d2 = blue[p] - centre_blue;
+        const float measured = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2) + measure_margin;
+        const float new_upper = widened_upper < bound ? widened_upper : measured;
+        upper[p] = new_upper;
+        lower[p] = widened_lower;
+        unsettled[p] = std::uint8_t(label[p] != cluster) | std::uint8_t(new_upper >= bound);
     }
 }
 
-// Samples are measured in chunks small enough to stay in the first-level cache, one centre at a
-// time across the chunk, so that the loop over samples vectorises whatever the number of centres.
-constexpr std::size_t rescan_chunk = 64;
-
-// For each listed sample, the nearest of the centres (the lowest number on a tie) and the
-// squared distances to the nearest and to the second nearest.
-VECTOR_CLONES
-void nearest_centres(std::size_t count, const std::uint32_t *__restrict indices,
-                     const ColorSamples &samples, const double *__restrict centre_red,
-                     const double *__restrict centre_green, const double *__restrict centre_blue,
-                     std::size_t n_centres, std::int32_t *__restrict nearest,
-                     double *__restrict nearest_distance, double *__restrict second_distance)
+// The places of the set flags in a pattern of eight, in order, and how many there are.
+struct SetFlags
 {
-    for (std::size_t first = 0; first < count; first += rescan_chunk) {
-        const std::size_t size = std::min(rescan_chunk, count - first);
-        double red[rescan_chunk], green[rescan_chunk], blue[rescan_chunk];
-        double best[rescan_chunk], second[rescan_chunk];
-        std::int32_t best_centre[rescan_chunk];
-        for (std::size_t j = 0; j < size; ++j) {
-            const std::uint32_t i = indices[first + j];
-            red[j] = samples.red[i];
-            green[j] = samples.green[i];
-            blue[j] = samples.blue[i];
-            best[j] = infinity;
-            second[j] = infinity;
+    std::array<std::uint8_t, 8> places;
+    std::uint8_t count;
+};
+
+constexpr std::array<SetFlags, 256> set_flags_of_pattern = [] {
+    std::array<SetFlags, 256> table{};
+    for (unsigned pattern = 0; pattern < 256; ++pattern)
+        for (unsigned place = 0; place < 8; ++place)
+            if (pattern & (1u << place))
+                table[pattern].places[table[pattern].count++] = std::uint8_t(place);
+    return table;
+}();
+
+// Lists the slots whose flag is set, eight flags at a time and without a branch on any of
+// them: a flag's branch would be mispredicted as often as not. flags holds a multiple of eight
+// entries, the ones past the slots clear, and list has room for eight more entries than slots.
+std::size_t list_flagged(const std::vector<std::uint8_t> &flags, std::uint32_t *list)
+{
+    std::size_t listed = 0;
+    for (std::size_t first = 0; first < flags.size(); first += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, flags.data() + first, sizeof eight);
+        // Each flag is 0 or 1: the multiplication gathers bit 0 of every byte into the top byte.
+        const auto pattern = unsigned((eight * 0x0102040810204080ull) >> 56);
+        const SetFlags &set = set_flags_of_pattern[pattern];
+        for (std::size_t j = 0; j < 8; ++j)
+            list[listed + j] = std::uint32_t(first + set.places[j]);
+        listed += set.count;
+    }
+    return listed;
+}
+
+// Slots are measured sixteen at a time: their nearest and second nearest distances stay in
+// registers while every centre is measured, and the loop over them vectorises whatever the number
+// of centres.
+constexpr std::size_t rescan_block = 16;
+
+// For each listed slot, the nearest of the centres in single precision (the lowest number on a
+// tie) and the squared distances to the nearest and to the second nearest. Blocks are always
+// whole: the list and the results have room for a block past count, the list naming real slots.
+VECTOR_CLONES
+void nearest_centres(std::size_t count, const std::uint32_t *__restrict slot_list,
+                     const GroupedSamples &grouped, const float *__restrict centre_red,
+                     const float *__restrict centre_green, const float *__restrict centre_blue,
+                     std::size_t n_centres, std::int32_t *__restrict nearest,
+                     float *__restrict nearest_distance, float *__restrict second_distance)
+{
+    constexpr float far = std::numeric_limits<float>::infinity();
+    for (std::size_t first = 0; first < count; first += rescan_block) {
+        float red[rescan_block], green[rescan_block], blue[rescan_block];
+        float best[rescan_block], second[rescan_block];
+        std::int32_t best_centre[rescan_block];
+        for (std::size_t j = 0; j < rescan_block; ++j) {
+            const std::uint32_t p = slot_list[first + j];
+            red[j] = grouped.red[p];
+            green[j] = grouped.green[p];
+            blue[j] = grouped.blue[p];
+            best[j] = far;
+            second[j] = far;
             best_centre[j] = 0;
         }
         for (std::size_t k = 0; k < n_centres; ++k) {
-            const double r = centre_red[k], g = centre_green[k], b = centre_blue[k];
-            for (std::size_t j = 0; j < size; ++j) {
-                const double d0 = red[j] - r;
-                const double d1 = green[j] - g;
-                const double d2 = blue[j] - b;
-                const double distance = d0 * d0 + d1 * d1 + d2 * d2;
+            const float r = centre_red[k], g = centre_green[k], b = centre_blue[k];
+            for (std::size_t j = 0; j < rescan_block; ++j) {
+                const float d0 = red[j] - r;
+                const float d1 = green[j] - g;
+                const float d2 = blue[j] - b;
+                const float distance = d0 * d0 + d1 * d1 + d2 * d2;
                 const bool closer = distance < best[j];
                 second[j] = closer ? best[j] : (distance < second[j] ? distance : second[j]);
                 best_centre[j] = closer ? std::int32_t(k) : best_centre[j];
                 best[j] = closer ? distance : best[j];
             }
         }
-        for (std::size_t j = 0; j < size; ++j) {
+        for (std::size_t j = 0; j < rescan_block; ++j) {
             nearest[first + j] = best_centre[j];
             nearest_distance[first + j] = best[j];
             second_distance[first + j] = second[j];
@@ -147,6 +219,9 @@ void nearest_centres(std::size_t count, const std::uint32_t *__restrict indices,
 // Hamerly's algorithm: each sample keeps an upper bound on the distance to its own centre and a
 // lower bound on the distance to every other; while the first stays below the second, or below
 // half the distance from its centre to the nearest other centre, its label cannot change.
+// Bounds and measurements are in single precision with margins that keep them true; where two
+// centres come too close to call in single precision, the sample is measured in double, as
+// plain iterations measure it.
 class BoundedLloyd
 {
 public:
@@ -154,24 +229,35 @@ public:
     BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
         : samples(samples),
           n_clusters(n_clusters),
+          grouped(samples.size()),
+          spare_grouped(samples.size()),
+          groups(n_clusters + 1),
+          group_ends(n_clusters),
+          screens(n_clusters),
           centre_red(n_clusters),
           centre_green(n_clusters),
           centre_blue(n_clusters),
           labels(samples.size()),
-          upper(samples.size()),
-          lower(samples.size()),
-          unsettled(samples.size()),
+          position(samples.size()),
+          unsettled((samples.size() + 7) / 8 * 8),
           sums(n_clusters),
           masses(n_clusters),
+          members(n_clusters),
           movement(n_clusters),
           others_movement(n_clusters),
-          half_gap(n_clusters),
-          rescan_list(samples.size()),
-          nearest(samples.size()),
-          nearest_distance(samples.size()),
-          second_distance(samples.size()),
+          rescan_list(samples.size() + rescan_block),
+          nearest(samples.size() + rescan_block),
+          nearest_distance(samples.size() + rescan_block),
+          second_distance(samples.size() + rescan_block),
           relocation_distances(samples.size())
     {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            grouped.red[i] = float(samples.red[i]);
+            grouped.green[i] = float(samples.green[i]);
+            grouped.blue[i] = float(samples.blue[i]);
+            grouped.origin[i] = std::uint32_t(i);
+            position[i] = std::uint32_t(i);
+        }
     }
 
     KMeansResult run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
@@ -191,7 +277,7 @@ public:
         assign_bounded();
         result.inertia = inertia(samples, centres, labels);
         result.centres = centres;
-        result.labels = labels;
+        result.labels.assign(labels.begin(), labels.end());
         return result;
     }
 
@@ -201,56 +287,70 @@ private:
         centres = initial_centres;
         store_centres();
         std::fill(labels.begin(), labels.end(), -1);
+        std::fill(grouped.label.begin(), grouped.label.end(), -1);
         std::fill(sums.begin(), sums.end(), ColorPoint{});
         std::fill(masses.begin(), masses.end(), 0.0);
+        std::fill(members.begin(), members.end(), 0);
     }
 
     bool assign_all()
     {
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            rescan_list[i] = std::uint32_t(i);
+        for (std::size_t p = 0; p < samples.size(); ++p)
+            rescan_list[p] = std::uint32_t(p);
         return rescan_listed(samples.size());
     }
 
     bool assign_bounded()
     {
-        update_half_gaps();
-        const ScreeningInput input{ samples,
-                                    labels.data(),
-                                    centre_red.data(),
-                                    centre_green.data(),
-                                    centre_blue.data(),
-                                    movement.data(),
-                                    others_movement.data(),
-                                    half_gap.data() };
-        widen_and_screen(input, upper.data(), lower.data(), unsettled.data());
-        // The list is filled without a branch: it has room for every sample.
-        std::size_t listed = 0;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            rescan_list[listed] = std::uint32_t(i);
-            listed += std::size_t(unsettled[i]);
-        }
-        return rescan_listed(listed);
+        // Samples that changed cluster since the groups were formed are measured in full each
+        // time; once there are many, forming the groups afresh costs less.
+        if (moves_since_grouping > samples.size() / regroup_divisor)
+            form_groups();
+        update_screens();
+        for (std::size_t k = 0; k < n_clusters; ++k)
+            screen_group(groups[k], groups[k + 1], screens[k], grouped, unsettled.data());
+        return rescan_listed(list_flagged(unsettled, rescan_list.data()));
     }
 
-    // Measures every centre for the listed samples: the nearest becomes a sample's label, and
-    // the two nearest distances its bounds. Tells whether any label changed.
+    // Measures every centre for the listed slots: the nearest becomes a sample's label, and the
+    // two nearest distances its bounds. Tells whether any label changed.
     bool rescan_listed(std::size_t count)
     {
-        nearest_centres(count, rescan_list.data(), samples, centre_red.data(), centre_green.data(),
+        nearest_centres(count, rescan_list.data(), grouped, centre_red.data(), centre_green.data(),
                         centre_blue.data(), n_clusters, nearest.data(), nearest_distance.data(),
                         second_distance.data());
         bool changed = false;
         for (std::size_t j = 0; j < count; ++j) {
-            const std::size_t i = rescan_list[j];
-            upper[i] = std::sqrt(nearest_distance[j]);
-            lower[i] = std::sqrt(second_distance[j]);
-            if (labels[i] != nearest[j]) {
-                move_sample(i, nearest[j]);
+            const std::size_t p = rescan_list[j];
+            const std::size_t i = grouped.origin[p];
+            const float best = std::sqrt(nearest_distance[j]);
+            const float second = std::sqrt(second_distance[j]);
+            // Each measured distance may be off by less than measure_margin either way.
+            const int label =
+                    second - best > 2 * measure_margin ? nearest[j] : exact_nearest_centre(i);
+            grouped.upper[p] = best + measure_margin;
+            grouped.lower[p] = second - measure_margin;
+            if (labels[i] != label) {
+                move_sample(i, label);
                 changed = true;
             }
         }
         return changed;
+    }
+
+    // The nearest centre measured as plain iterations measure it, the lowest number on a tie.
+    int exact_nearest_centre(std::size_t i) const
+    {
+        int best = 0;
+        double best_distance = squared_distance(samples, i, centres[0]);
+        for (std::size_t k = 1; k < n_clusters; ++k) {
+            const double distance = squared_distance(samples, i, centres[k]);
+            if (distance < best_distance) {
+                best_distance = distance;
+                best = int(k);
+            }
+        }
+        return best;
     }
 
     // Sums stay exact (whole numbers), so keeping them up to date as samples move gives the
@@ -261,15 +361,38 @@ private:
             add_to_cluster(i, labels[i], -1.0);
         add_to_cluster(i, cluster, 1.0);
         labels[i] = cluster;
+        grouped.label[position[i]] = cluster;
+        ++moves_since_grouping;
     }
 
     void add_to_cluster(std::size_t i, int cluster, double sign)
     {
         const double count = sign * samples.counts[i];
+        if (sign > 0)
+            ++members[cluster];
+        else
+            --members[cluster];
         sums[cluster][0] += count * samples.red[i];
         sums[cluster][1] += count * samples.green[i];
         sums[cluster][2] += count * samples.blue[i];
         masses[cluster] += count;
+    }
+
+    // Sorts the slots by label, keeping their order within a cluster, and notes where each
+    // cluster's group begins.
+    void form_groups()
+    {
+        groups[0] = 0;
+        for (std::size_t k = 0; k < n_clusters; ++k)
+            groups[k + 1] = groups[k] + members[k];
+        std::copy(groups.begin(), groups.end() - 1, group_ends.begin());
+        for (std::size_t p = 0; p < samples.size(); ++p) {
+            const std::size_t at = group_ends[grouped.label[p]]++;
+            grouped.copy_slot(p, spare_grouped, at);
+            position[grouped.origin[p]] = std::uint32_t(at);
+        }
+        std::swap(grouped, spare_grouped);
+        moves_since_grouping = 0;
     }
 
     // A cluster left without samples takes the sample farthest from its own centre, so that no
@@ -292,8 +415,8 @@ private:
                 return; // every sample sits on its centre: nothing to spare
             const auto i = static_cast<std::size_t>(farthest - relocation_distances.begin());
             move_sample(i, int(empty));
-            upper[i] = infinity;
-            lower[i] = 0.0;
+            grouped.upper[position[i]] = std::numeric_limits<float>::infinity();
+            grouped.lower[position[i]] = 0.0f;
             *farthest = 0.0; // a sample moves only once
         }
     }
@@ -327,46 +450,63 @@ private:
     void store_centres()
     {
         for (std::size_t k = 0; k < n_clusters; ++k) {
-            centre_red[k] = centres[k][0];
-            centre_green[k] = centres[k][1];
-            centre_blue[k] = centres[k][2];
+            centre_red[k] = float(centres[k][0]);
+            centre_green[k] = float(centres[k][1]);
+            centre_blue[k] = float(centres[k][2]);
         }
     }
 
-    void update_half_gaps()
+    // Rounding to single precision may take up to half a unit in the last place, far less than
+    // step_margin at these magnitudes: widening steps stay at least as wide as the exact ones
+    // and the half gap no wider.
+    void update_screens()
     {
         for (std::size_t k = 0; k < n_clusters; ++k) {
-            double nearest = infinity;
+            double nearest_other = infinity;
             for (std::size_t other = 0; other < n_clusters; ++other)
                 if (other != k)
-                    nearest = std::min(nearest, squared_distance(centres[k], centres[other]));
-            half_gap[k] = std::sqrt(nearest) / 2.0;
+                    nearest_other =
+                            std::min(nearest_other, squared_distance(centres[k], centres[other]));
+            screens[k] = { std::int32_t(k),
+                           centre_red[k],
+                           centre_green[k],
+                           centre_blue[k],
+                           float(movement[k] + step_margin),
+                           float(others_movement[k] + step_margin),
+                           float(std::sqrt(nearest_other) / 2.0 - step_margin) };
         }
     }
+
+    // How many moves since the last grouping, as a share of the samples, make it worth grouping
+    // again: a speed trade only, the result is the same either way.
+    static constexpr std::size_t regroup_divisor = 8;
 
     const ColorSamples &samples;
     const std::size_t n_clusters;
+    GroupedSamples grouped;
+    GroupedSamples spare_grouped; // where the slots go when they are grouped afresh
+    std::vector<std::size_t> groups; // cluster k's slots are groups[k] to groups[k + 1]
+    std::vector<std::size_t> group_ends; // while the groups are being formed
+    std::vector<ClusterScreen> screens;
+    std::size_t moves_since_grouping = 0;
     std::vector<ColorPoint> centres;
-    std::vector<double> centre_red; // the centres again, one array per component
-    std::vector<double> centre_green;
-    std::vector<double> centre_blue;
-    std::vector<std::int32_t> labels;
-    std::vector<double> upper;
-    std::vector<double> lower;
-    std::vector<std::int32_t> unsettled;
+    std::vector<float> centre_red; // the centres again, in single precision
+    std::vector<float> centre_green;
+    std::vector<float> centre_blue;
+    std::vector<std::int32_t> labels; // by sample
+    std::vector<std::uint32_t> position; // each sample's slot
+    std::vector<std::uint8_t> unsettled; // by slot
     std::vector<ColorPoint> sums;
     std::vector<double> masses;
+    std::vector<std::size_t> members; // how many samples each cluster has
     std::vector<double> movement;
     std::vector<double> others_movement;
-    std::vector<double> half_gap;
-    std::vector<std::uint32_t>
-            rescan_list; // the first entries: the samples whose bounds settle nothing
-    std::vector<std::int32_t> nearest; // for each listed sample
-    std::vector<double> nearest_distance;
-    std::vector<double> second_distance;
+    std::vector<std::uint32_t> rescan_list; // the first entries: the slots to measure in full
+    std::vector<std::int32_t> nearest; // for each listed slot
+    std::vector<float> nearest_distance;
+    std::vector<float> second_distance;
     std::vector<double> relocation_distances;
 };
-
 LloydIterations::LloydIterations(const ColorSamples &samples, std::size_t n_clusters)
     : bounded(std::make_unique<BoundedLloyd>(samples, n_clusters))
 {
