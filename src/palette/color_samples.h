@@ -29,6 +29,14 @@ struct ColorSamples
         counts.push_back(count);
     }
 
+    void reserve(std::size_t n)
+    {
+        red.reserve(n);
+        green.reserve(n);
+        blue.reserve(n);
+        counts.reserve(n);
+    }
+
     std::size_t size() const { return counts.size(); }
 };
 

@@ -74,6 +74,25 @@ Palette ordered_palette(const std::vector<RgbColor> &colors, const std::vector<l
     return palette;
 }
 
+// Sorts 24-bit colours by two counting passes over twelve bits each: a few passes over the
+// pixels instead of a comparison sort's many.
+void sort_colors(std::vector<QRgb> &colors)
+{
+    constexpr int digit_bits = 12;
+    constexpr QRgb digit_mask = (1u << digit_bits) - 1;
+    std::vector<QRgb> sorted(colors.size());
+    std::vector<std::size_t> starts(std::size_t(1) << digit_bits);
+    for (const int shift : { 0, digit_bits }) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const QRgb color : colors)
+            ++starts[(color >> shift) & digit_mask];
+        std::exclusive_scan(starts.begin(), starts.end(), starts.begin(), std::size_t(0));
+        for (const QRgb color : colors)
+            sorted[starts[(color >> shift) & digit_mask]++] = color;
+        colors.swap(sorted);
+    }
+}
+
 } // namespace
 
 ColorSamples distinct_colors(const QImage &image)
@@ -89,9 +108,13 @@ ColorSamples distinct_colors(const QImage &image)
                 pixels.push_back(row[x] & RGB_MASK);
         }
     }
-    std::sort(pixels.begin(), pixels.end());
+    sort_colors(pixels);
 
     ColorSamples distinct;
+    std::size_t n_distinct = pixels.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < pixels.size(); ++i)
+        n_distinct += std::size_t(pixels[i] != pixels[i - 1]);
+    distinct.reserve(n_distinct);
     for (std::size_t i = 0; i < pixels.size();) {
         const std::size_t run_end =
                 std::upper_bound(pixels.begin() + i, pixels.end(), pixels[i]) - pixels.begin();

@@ -28,16 +28,22 @@ public:
 private:
     ColorPoint point(std::size_t i) const;
     std::size_t best_of(const std::vector<std::size_t> &candidates);
-    double potential_with(std::size_t candidate, std::vector<double> &distances) const;
+    double potential_with(std::size_t candidate, std::vector<float> &distances,
+                          std::vector<double> &masses) const;
+    std::size_t block_size(std::size_t block) const;
     double mass(std::size_t i) const;
-    void sum_block_masses();
     std::size_t draw(std::mt19937_64 &engine) const;
 
     const ColorSamples &samples;
-    std::vector<double> closest; // each sample's squared distance to the nearest centre so far
-    std::vector<double> trial;
-    std::vector<double> best_trial;
-    std::vector<double> block_masses;
+    std::vector<float> red; // the samples' colours in single precision, where they are exact
+    std::vector<float> green;
+    std::vector<float> blue;
+    std::vector<float> closest; // each sample's squared distance to the nearest centre so far
+    std::vector<float> trial;
+    std::vector<float> best_trial;
+    std::vector<double> block_masses; // the masses (count times closest) of each block of samples
+    std::vector<double> trial_block_masses;
+    std::vector<double> best_block_masses;
     double total_mass = 0.0;
 };
 

@@ -71,15 +71,15 @@ struct GroupedSamples
     {
     }
 
-    void copy_slot(std::size_t from, GroupedSamples &to, std::size_t at) const
+    void swap_slots(std::size_t a, std::size_t b)
     {
-        to.red[at] = red[from];
-        to.green[at] = green[from];
-        to.blue[at] = blue[from];
-        to.origin[at] = origin[from];
-        to.label[at] = label[from];
-        to.upper[at] = upper[from];
-        to.lower[at] = lower[from];
+        std::swap(red[a], red[b]);
+        std::swap(green[a], green[b]);
+        std::swap(blue[a], blue[b]);
+        std::swap(origin[a], origin[b]);
+        std::swap(label[a], label[b]);
+        std::swap(upper[a], upper[b]);
+        std::swap(lower[a], lower[b]);
     }
 };
 
@@ -132,33 +132,35 @@ void screen_group(std::size_t begin, std::size_t end, const ClusterScreen &scree
 // The places of the set flags in a pattern of eight, in order, and how many there are.
 struct SetFlags
 {
-    std::array<std::uint8_t, 8> places;
-    std::uint8_t count;
+    std::array<std::uint32_t, 8> places;
+    std::uint32_t count;
 };
 
 constexpr std::array<SetFlags, 256> set_flags_of_pattern = [] {
     std::array<SetFlags, 256> table{};
     for (unsigned pattern = 0; pattern < 256; ++pattern)
-        for (unsigned place = 0; place < 8; ++place)
+        for (std::uint32_t place = 0; place < 8; ++place)
             if (pattern & (1u << place))
-                table[pattern].places[table[pattern].count++] = std::uint8_t(place);
+                table[pattern].places[table[pattern].count++] = place;
     return table;
 }();
 
 // Lists the slots whose flag is set, eight flags at a time and without a branch on any of
 // them: a flag's branch would be mispredicted as often as not. flags holds a multiple of eight
 // entries, the ones past the slots clear, and list has room for eight more entries than slots.
-std::size_t list_flagged(const std::vector<std::uint8_t> &flags, std::uint32_t *list)
+VECTOR_CLONES
+std::size_t list_flagged(std::size_t n_flags, const std::uint8_t *__restrict flags,
+                         std::uint32_t *__restrict list)
 {
     std::size_t listed = 0;
-    for (std::size_t first = 0; first < flags.size(); first += 8) {
+    for (std::size_t first = 0; first < n_flags; first += 8) {
         std::uint64_t eight;
-        std::memcpy(&eight, flags.data() + first, sizeof eight);
+        std::memcpy(&eight, flags + first, sizeof eight);
         // Each flag is 0 or 1: the multiplication gathers bit 0 of every byte into the top byte.
         const auto pattern = unsigned((eight * 0x0102040810204080ull) >> 56);
         const SetFlags &set = set_flags_of_pattern[pattern];
         for (std::size_t j = 0; j < 8; ++j)
-            list[listed + j] = std::uint32_t(first + set.places[j]);
+            list[listed + j] = std::uint32_t(first) + set.places[j];
         listed += set.count;
     }
     return listed;
@@ -170,14 +172,15 @@ std::size_t list_flagged(const std::vector<std::uint8_t> &flags, std::uint32_t *
 constexpr std::size_t rescan_block = 16;
 
 // For each listed slot, the nearest of the centres in single precision (the lowest number on a
-// tie) and the squared distances to the nearest and to the second nearest. Blocks are always
-// whole: the list and the results have room for a block past count, the list naming real slots.
+// tie), or -1 where the two nearest are too close to call in single precision; and bounds on
+// the distances to the nearest and to every other centre. Blocks are always whole: the list and
+// the results have room for a block past count, the list naming real slots.
 VECTOR_CLONES
 void nearest_centres(std::size_t count, const std::uint32_t *__restrict slot_list,
                      const GroupedSamples &grouped, const float *__restrict centre_red,
                      const float *__restrict centre_green, const float *__restrict centre_blue,
                      std::size_t n_centres, std::int32_t *__restrict nearest,
-                     float *__restrict nearest_distance, float *__restrict second_distance)
+                     float *__restrict nearest_upper, float *__restrict others_lower)
 {
     constexpr float far = std::numeric_limits<float>::infinity();
     for (std::size_t first = 0; first < count; first += rescan_block) {
@@ -207,9 +210,13 @@ void nearest_centres(std::size_t count, const std::uint32_t *__restrict slot_lis
             }
         }
         for (std::size_t j = 0; j < rescan_block; ++j) {
-            nearest[first + j] = best_centre[j];
-            nearest_distance[first + j] = best[j];
-            second_distance[first + j] = second[j];
+            // Each measured distance may be off by less than measure_margin either way.
+            const float nearest_distance = std::sqrt(best[j]);
+            const float second_distance = std::sqrt(second[j]);
+            const bool clear = second_distance - nearest_distance > 2 * measure_margin;
+            nearest[first + j] = clear ? best_centre[j] : -1;
+            nearest_upper[first + j] = nearest_distance + measure_margin;
+            others_lower[first + j] = second_distance - measure_margin;
         }
     }
 }
@@ -230,7 +237,6 @@ public:
         : samples(samples),
           n_clusters(n_clusters),
           grouped(samples.size()),
-          spare_grouped(samples.size()),
           groups(n_clusters + 1),
           group_ends(n_clusters),
           screens(n_clusters),
@@ -247,8 +253,8 @@ public:
           others_movement(n_clusters),
           rescan_list(samples.size() + rescan_block),
           nearest(samples.size() + rescan_block),
-          nearest_distance(samples.size() + rescan_block),
-          second_distance(samples.size() + rescan_block),
+          nearest_upper(samples.size() + rescan_block),
+          others_lower(samples.size() + rescan_block),
           relocation_distances(samples.size())
     {
         for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -287,7 +293,8 @@ private:
         centres = initial_centres;
         store_centres();
         std::fill(labels.begin(), labels.end(), -1);
-        std::fill(grouped.label.begin(), grouped.label.end(), -1);
+        // No sample has a cluster yet: the slots name none, not even "too close to call" (-1).
+        std::fill(grouped.label.begin(), grouped.label.end(), std::int32_t(n_clusters));
         std::fill(sums.begin(), sums.end(), ColorPoint{});
         std::fill(masses.begin(), masses.end(), 0.0);
         std::fill(members.begin(), members.end(), 0);
@@ -309,7 +316,7 @@ private:
         update_screens();
         for (std::size_t k = 0; k < n_clusters; ++k)
             screen_group(groups[k], groups[k + 1], screens[k], grouped, unsettled.data());
-        return rescan_listed(list_flagged(unsettled, rescan_list.data()));
+        return rescan_listed(list_flagged(unsettled.size(), unsettled.data(), rescan_list.data()));
     }
 
     // Measures every centre for the listed slots: the nearest becomes a sample's label, and the
@@ -317,19 +324,17 @@ private:
     bool rescan_listed(std::size_t count)
     {
         nearest_centres(count, rescan_list.data(), grouped, centre_red.data(), centre_green.data(),
-                        centre_blue.data(), n_clusters, nearest.data(), nearest_distance.data(),
-                        second_distance.data());
+                        centre_blue.data(), n_clusters, nearest.data(), nearest_upper.data(),
+                        others_lower.data());
         bool changed = false;
         for (std::size_t j = 0; j < count; ++j) {
             const std::size_t p = rescan_list[j];
+            grouped.upper[p] = nearest_upper[j];
+            grouped.lower[p] = others_lower[j];
+            if (nearest[j] == grouped.label[p])
+                continue;
             const std::size_t i = grouped.origin[p];
-            const float best = std::sqrt(nearest_distance[j]);
-            const float second = std::sqrt(second_distance[j]);
-            // Each measured distance may be off by less than measure_margin either way.
-            const int label =
-                    second - best > 2 * measure_margin ? nearest[j] : exact_nearest_centre(i);
-            grouped.upper[p] = best + measure_margin;
-            grouped.lower[p] = second - measure_margin;
+            const int label = nearest[j] >= 0 ? nearest[j] : exact_nearest_centre(i);
             if (labels[i] != label) {
                 move_sample(i, label);
                 changed = true;
@@ -378,20 +383,35 @@ private:
         masses[cluster] += count;
     }
 
-    // Sorts the slots by label, keeping their order within a cluster, and notes where each
-    // cluster's group begins.
+    // Moves every slot into its cluster's group, in place: slots already in their group stay
+    // where they are, so the work is that of the slots out of place. The order within a group
+    // changes no result (sums are exact in any order).
     void form_groups()
     {
         groups[0] = 0;
         for (std::size_t k = 0; k < n_clusters; ++k)
             groups[k + 1] = groups[k] + members[k];
+        // Where each group's next slot of unknown cluster is: the ones before hold their own.
         std::copy(groups.begin(), groups.end() - 1, group_ends.begin());
-        for (std::size_t p = 0; p < samples.size(); ++p) {
-            const std::size_t at = group_ends[grouped.label[p]]++;
-            grouped.copy_slot(p, spare_grouped, at);
-            position[grouped.origin[p]] = std::uint32_t(at);
+        for (std::size_t k = 0; k < n_clusters; ++k) {
+            std::size_t &p = group_ends[k];
+            while (p < groups[k + 1]) {
+                const auto cluster = std::size_t(grouped.label[p]);
+                if (cluster == k) {
+                    ++p;
+                    continue;
+                }
+                // The slot goes to the first place in its group that holds a stranger, whose
+                // own place is looked for next. Groups before k are whole: cluster is later.
+                std::size_t &place = group_ends[cluster];
+                while (std::size_t(grouped.label[place]) == cluster)
+                    ++place;
+                grouped.swap_slots(p, place);
+                position[grouped.origin[p]] = std::uint32_t(p);
+                position[grouped.origin[place]] = std::uint32_t(place);
+                ++place;
+            }
         }
-        std::swap(grouped, spare_grouped);
         moves_since_grouping = 0;
     }
 
@@ -484,7 +504,6 @@ private:
     const ColorSamples &samples;
     const std::size_t n_clusters;
     GroupedSamples grouped;
-    GroupedSamples spare_grouped; // where the slots go when they are grouped afresh
     std::vector<std::size_t> groups; // cluster k's slots are groups[k] to groups[k + 1]
     std::vector<std::size_t> group_ends; // while the groups are being formed
     std::vector<ClusterScreen> screens;
@@ -503,8 +522,8 @@ private:
     std::vector<double> others_movement;
     std::vector<std::uint32_t> rescan_list; // the first entries: the slots to measure in full
     std::vector<std::int32_t> nearest; // for each listed slot
-    std::vector<float> nearest_distance;
-    std::vector<float> second_distance;
+    std::vector<float> nearest_upper;
+    std::vector<float> others_lower;
     std::vector<double> relocation_distances;
 };
 LloydIterations::LloydIterations(const ColorSamples &samples, std::size_t n_clusters)
