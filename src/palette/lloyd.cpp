@@ -171,13 +171,21 @@ std::size_t list_flagged(std::size_t n_flags, const std::uint8_t *__restrict fla
 // of centres.
 constexpr std::size_t rescan_block = 16;
 
-// For each listed slot, the nearest of the centres in single precision (the lowest number on a
-// tie), or -1 where the two nearest are too close to call in single precision; and bounds on
+// Colours in single precision, one array per component.
+struct FloatColors
+{
+    const float *red;
+    const float *green;
+    const float *blue;
+};
+
+// For each listed colour, the nearest of the centres in single precision (the lowest number on
+// a tie), or -1 where the two nearest are too close to call in single precision; and bounds on
 // the distances to the nearest and to every other centre. Blocks are always whole: the list and
-// the results have room for a block past count, the list naming real slots.
+// the results have room for a block past count, the list naming real colours.
 VECTOR_CLONES
-void nearest_centres(std::size_t count, const std::uint32_t *__restrict slot_list,
-                     const GroupedSamples &grouped, const float *__restrict centre_red,
+void nearest_centres(std::size_t count, const std::uint32_t *__restrict list,
+                     const FloatColors &colors, const float *__restrict centre_red,
                      const float *__restrict centre_green, const float *__restrict centre_blue,
                      std::size_t n_centres, std::int32_t *__restrict nearest,
                      float *__restrict nearest_upper, float *__restrict others_lower)
@@ -188,10 +196,10 @@ void nearest_centres(std::size_t count, const std::uint32_t *__restrict slot_lis
         float best[rescan_block], second[rescan_block];
         std::int32_t best_centre[rescan_block];
         for (std::size_t j = 0; j < rescan_block; ++j) {
-            const std::uint32_t p = slot_list[first + j];
-            red[j] = grouped.red[p];
-            green[j] = grouped.green[p];
-            blue[j] = grouped.blue[p];
+            const std::uint32_t entry = list[first + j];
+            red[j] = colors.red[entry];
+            green[j] = colors.green[entry];
+            blue[j] = colors.blue[entry];
             best[j] = far;
             second[j] = far;
             best_centre[j] = 0;
@@ -236,6 +244,9 @@ public:
     BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
         : samples(samples),
           n_clusters(n_clusters),
+          sample_red(samples.red.begin(), samples.red.end()),
+          sample_green(samples.green.begin(), samples.green.end()),
+          sample_blue(samples.blue.begin(), samples.blue.end()),
           grouped(samples.size()),
           groups(n_clusters + 1),
           group_ends(n_clusters),
@@ -249,6 +260,8 @@ public:
           sums(n_clusters),
           masses(n_clusters),
           members(n_clusters),
+          partial_sums(interleaved_sums * n_clusters),
+          partial_members(interleaved_sums * n_clusters),
           movement(n_clusters),
           others_movement(n_clusters),
           rescan_list(samples.size() + rescan_block),
@@ -257,13 +270,6 @@ public:
           others_lower(samples.size() + rescan_block),
           relocation_distances(samples.size())
     {
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            grouped.red[i] = float(samples.red[i]);
-            grouped.green[i] = float(samples.green[i]);
-            grouped.blue[i] = float(samples.blue[i]);
-            grouped.origin[i] = std::uint32_t(i);
-            position[i] = std::uint32_t(i);
-        }
     }
 
     KMeansResult run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
@@ -292,19 +298,52 @@ private:
     {
         centres = initial_centres;
         store_centres();
-        std::fill(labels.begin(), labels.end(), -1);
-        // No sample has a cluster yet: the slots name none, not even "too close to call" (-1).
-        std::fill(grouped.label.begin(), grouped.label.end(), std::int32_t(n_clusters));
-        std::fill(sums.begin(), sums.end(), ColorPoint{});
-        std::fill(masses.begin(), masses.end(), 0.0);
-        std::fill(members.begin(), members.end(), 0);
     }
 
+    // The first assignment measures every sample and adds every cluster up afresh.
     bool assign_all()
     {
-        for (std::size_t p = 0; p < samples.size(); ++p)
-            rescan_list[p] = std::uint32_t(p);
-        return rescan_listed(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            rescan_list[i] = std::uint32_t(i);
+        const FloatColors colors{ sample_red.data(), sample_green.data(), sample_blue.data() };
+        nearest_centres(samples.size(), rescan_list.data(), colors, centre_red.data(),
+                        centre_green.data(), centre_blue.data(), n_clusters, nearest.data(),
+                        nearest_upper.data(), others_lower.data());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            labels[i] = nearest[i] >= 0 ? nearest[i] : exact_nearest_centre(i);
+        sum_clusters();
+        group_samples();
+        return true; // every sample had no cluster before
+    }
+
+    // Adds every cluster up from its samples, in interleaved partial sums so that consecutive
+    // samples of one cluster need not wait for each other's additions; whole numbers, so the
+    // same sums in any order.
+    void sum_clusters()
+    {
+        std::fill(partial_sums.begin(), partial_sums.end(), std::array<double, 4>{});
+        std::fill(partial_members.begin(), partial_members.end(), 0);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const std::size_t at = (i % interleaved_sums) * n_clusters + std::size_t(labels[i]);
+            const double count = samples.counts[i];
+            partial_sums[at][0] += count * samples.red[i];
+            partial_sums[at][1] += count * samples.green[i];
+            partial_sums[at][2] += count * samples.blue[i];
+            partial_sums[at][3] += count;
+            ++partial_members[at];
+        }
+        for (std::size_t k = 0; k < n_clusters; ++k) {
+            sums[k] = {};
+            masses[k] = 0.0;
+            members[k] = 0;
+            for (std::size_t set = 0; set < interleaved_sums; ++set) {
+                const std::size_t at = set * n_clusters + k;
+                for (int channel = 0; channel < 3; ++channel)
+                    sums[k][channel] += partial_sums[at][channel];
+                masses[k] += partial_sums[at][3];
+                members[k] += partial_members[at];
+            }
+        }
     }
 
     bool assign_bounded()
@@ -323,7 +362,8 @@ private:
     // two nearest distances its bounds. Tells whether any label changed.
     bool rescan_listed(std::size_t count)
     {
-        nearest_centres(count, rescan_list.data(), grouped, centre_red.data(), centre_green.data(),
+        const FloatColors colors{ grouped.red.data(), grouped.green.data(), grouped.blue.data() };
+        nearest_centres(count, rescan_list.data(), colors, centre_red.data(), centre_green.data(),
                         centre_blue.data(), n_clusters, nearest.data(), nearest_upper.data(),
                         others_lower.data());
         bool changed = false;
@@ -362,8 +402,7 @@ private:
     // same sums as adding every cluster up afresh.
     void move_sample(std::size_t i, int cluster)
     {
-        if (labels[i] >= 0)
-            add_to_cluster(i, labels[i], -1.0);
+        add_to_cluster(i, labels[i], -1.0);
         add_to_cluster(i, cluster, 1.0);
         labels[i] = cluster;
         grouped.label[position[i]] = cluster;
@@ -383,16 +422,42 @@ private:
         masses[cluster] += count;
     }
 
+    // Puts the samples into their clusters' groups, with the bounds the first assignment found.
+    void group_samples()
+    {
+        find_groups();
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const std::size_t at = group_ends[labels[i]]++;
+            grouped.red[at] = sample_red[i];
+            grouped.green[at] = sample_green[i];
+            grouped.blue[at] = sample_blue[i];
+            grouped.origin[at] = std::uint32_t(i);
+            grouped.label[at] = labels[i];
+            grouped.upper[at] = nearest_upper[i];
+            grouped.lower[at] = others_lower[i];
+            position[i] = std::uint32_t(at);
+        }
+        moves_since_grouping = 0;
+    }
+
+    // Where each cluster's group begins, from how many samples it has; group_ends at the
+    // beginnings.
+    void find_groups()
+    {
+        groups[0] = 0;
+        for (std::size_t k = 0; k < n_clusters; ++k)
+            groups[k + 1] = groups[k] + members[k];
+        std::copy(groups.begin(), groups.end() - 1, group_ends.begin());
+    }
+
     // Moves every slot into its cluster's group, in place: slots already in their group stay
     // where they are, so the work is that of the slots out of place. The order within a group
     // changes no result (sums are exact in any order).
     void form_groups()
     {
-        groups[0] = 0;
-        for (std::size_t k = 0; k < n_clusters; ++k)
-            groups[k + 1] = groups[k] + members[k];
-        // Where each group's next slot of unknown cluster is: the ones before hold their own.
-        std::copy(groups.begin(), groups.end() - 1, group_ends.begin());
+        // Each group's next slot of unknown cluster is at its group_ends: the ones before hold
+        // their own.
+        find_groups();
         for (std::size_t k = 0; k < n_clusters; ++k) {
             std::size_t &p = group_ends[k];
             while (p < groups[k + 1]) {
@@ -503,6 +568,9 @@ private:
 
     const ColorSamples &samples;
     const std::size_t n_clusters;
+    std::vector<float> sample_red; // the samples in single precision, exact, in their own order
+    std::vector<float> sample_green;
+    std::vector<float> sample_blue;
     GroupedSamples grouped;
     std::vector<std::size_t> groups; // cluster k's slots are groups[k] to groups[k + 1]
     std::vector<std::size_t> group_ends; // while the groups are being formed
@@ -518,6 +586,9 @@ private:
     std::vector<ColorPoint> sums;
     std::vector<double> masses;
     std::vector<std::size_t> members; // how many samples each cluster has
+    static constexpr std::size_t interleaved_sums = 4;
+    std::vector<std::array<double, 4>> partial_sums; // colour sums and mass, by set and cluster
+    std::vector<std::size_t> partial_members;
     std::vector<double> movement;
     std::vector<double> others_movement;
     std::vector<std::uint32_t> rescan_list; // the first entries: the slots to measure in full
