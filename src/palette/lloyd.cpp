@@ -564,7 +564,7 @@ private:
 
     // How many moves since the last grouping, as a share of the samples, make it worth grouping
     // again: a speed trade only, the result is the same either way.
-    static constexpr std::size_t regroup_divisor = 8;
+    static constexpr std::size_t regroup_divisor = 32;
 
     const ColorSamples &samples;
     const std::size_t n_clusters;
