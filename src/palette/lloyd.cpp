@@ -229,6 +229,28 @@ void nearest_centres(std::size_t count, const std::uint32_t *__restrict list,
     }
 }
 
+// Gives each listed slot its new bounds.
+VECTOR_CLONES
+void store_bounds(std::size_t count, const std::uint32_t *__restrict list,
+                  const float *__restrict nearest_upper, const float *__restrict others_lower,
+                  float *__restrict upper, float *__restrict lower)
+{
+    for (std::size_t j = 0; j < count; ++j) {
+        upper[list[j]] = nearest_upper[j];
+        lower[list[j]] = others_lower[j];
+    }
+}
+
+// Flags the listed slots whose nearest centre is not their cluster, or is too close to call.
+VECTOR_CLONES
+void flag_changes(std::size_t count, const std::uint32_t *__restrict list,
+                  const std::int32_t *__restrict nearest, const std::int32_t *__restrict label,
+                  std::uint8_t *__restrict flags)
+{
+    for (std::size_t j = 0; j < count; ++j)
+        flags[j] = std::uint8_t(nearest[j] != label[list[j]]);
+}
+
 } // namespace
 
 // Hamerly's algorithm: each sample keeps an upper bound on the distance to its own centre and a
@@ -265,6 +287,7 @@ public:
           movement(n_clusters),
           others_movement(n_clusters),
           rescan_list(samples.size() + rescan_block),
+          change_list(samples.size() + 8),
           nearest(samples.size() + rescan_block),
           nearest_upper(samples.size() + rescan_block),
           others_lower(samples.size() + rescan_block),
@@ -366,14 +389,20 @@ private:
         nearest_centres(count, rescan_list.data(), colors, centre_red.data(), centre_green.data(),
                         centre_blue.data(), n_clusters, nearest.data(), nearest_upper.data(),
                         others_lower.data());
+        store_bounds(count, rescan_list.data(), nearest_upper.data(), others_lower.data(),
+                     grouped.upper.data(), grouped.lower.data());
+        // Most measured samples keep their cluster: only the others are looked at one by one,
+        // listed without a branch on each.
+        flag_changes(count, rescan_list.data(), nearest.data(), grouped.label.data(),
+                     unsettled.data());
+        std::fill(unsettled.begin() + std::ptrdiff_t(count),
+                  unsettled.begin() + std::ptrdiff_t((count + 7) / 8 * 8), 0);
+        const std::size_t n_changes =
+                list_flagged((count + 7) / 8 * 8, unsettled.data(), change_list.data());
         bool changed = false;
-        for (std::size_t j = 0; j < count; ++j) {
-            const std::size_t p = rescan_list[j];
-            grouped.upper[p] = nearest_upper[j];
-            grouped.lower[p] = others_lower[j];
-            if (nearest[j] == grouped.label[p])
-                continue;
-            const std::size_t i = grouped.origin[p];
+        for (std::size_t c = 0; c < n_changes; ++c) {
+            const std::size_t j = change_list[c];
+            const std::size_t i = grouped.origin[rescan_list[j]];
             const int label = nearest[j] >= 0 ? nearest[j] : exact_nearest_centre(i);
             if (labels[i] != label) {
                 move_sample(i, label);
@@ -592,6 +621,7 @@ private:
     std::vector<double> movement;
     std::vector<double> others_movement;
     std::vector<std::uint32_t> rescan_list; // the first entries: the slots to measure in full
+    std::vector<std::uint32_t> change_list; // the listed slots that may change cluster
     std::vector<std::int32_t> nearest; // for each listed slot
     std::vector<float> nearest_upper;
     std::vector<float> others_lower;
