@@ -166,10 +166,10 @@ std::size_t list_flagged(std::size_t n_flags, const std::uint8_t *__restrict fla
     return listed;
 }
 
-// Slots are measured sixteen at a time: their nearest and second nearest distances stay in
+// Slots are measured thirty-two at a time: their nearest and second nearest distances stay in
 // registers while every centre is measured, and the loop over them vectorises whatever the number
 // of centres.
-constexpr std::size_t rescan_block = 16;
+constexpr std::size_t rescan_block = 32;
 
 // Colours in single precision, one array per component.
 struct FloatColors
@@ -627,6 +627,7 @@ private:
     std::vector<float> others_lower;
     std::vector<double> relocation_distances;
 };
+
 LloydIterations::LloydIterations(const ColorSamples &samples, std::size_t n_clusters)
     : bounded(std::make_unique<BoundedLloyd>(samples, n_clusters))
 {
