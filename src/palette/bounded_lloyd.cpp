@@ -8,28 +8,25 @@
 #include <cmath>
 #include <limits>
 
-// Every array is allocated here, once for all the runs that follow.
+// Every array is allocated here, once for all the runs that follow. The arrays that kernels fill
+// a block at a time have room for one block more.
 BoundedLloyd::BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
     : samples(samples),
       n_clusters(n_clusters),
-      sample_red(samples.red.begin(), samples.red.end()),
-      sample_green(samples.green.begin(), samples.green.end()),
-      sample_blue(samples.blue.begin(), samples.blue.end()),
-      grouped(samples.size()),
-      groups(n_clusters + 1),
-      group_ends(n_clusters),
-      screens(n_clusters),
+      red(samples.red.begin(), samples.red.end()),
+      green(samples.green.begin(), samples.green.end()),
+      blue(samples.blue.begin(), samples.blue.end()),
+      labels(samples.size()),
+      upper(samples.size() + rescan_block),
+      lower(samples.size() + rescan_block),
+      unsettled((samples.size() + 7) / 8 * 8),
       centre_red(n_clusters),
       centre_green(n_clusters),
       centre_blue(n_clusters),
-      labels(samples.size()),
-      position(samples.size()),
-      unsettled((samples.size() + 7) / 8 * 8),
+      tables(n_clusters),
       sums(n_clusters),
       masses(n_clusters),
-      members(n_clusters),
       partial_sums(interleaved_sums * n_clusters),
-      partial_members(interleaved_sums * n_clusters),
       movement(n_clusters),
       others_movement(n_clusters),
       rescan_list(samples.size() + rescan_block),
@@ -44,7 +41,8 @@ BoundedLloyd::BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
 KMeansResult BoundedLloyd::run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
                                double tolerance)
 {
-    start_from(initial_centres);
+    centres = initial_centres;
+    store_centres();
     KMeansResult result;
     for (int iteration = 0; iteration < max_iterations; ++iteration) {
         const bool labels_changed = iteration == 0 ? assign_all() : assign_bounded();
@@ -62,35 +60,26 @@ KMeansResult BoundedLloyd::run(const std::vector<ColorPoint> &initial_centres, i
     return result;
 }
 
-void BoundedLloyd::start_from(const std::vector<ColorPoint> &initial_centres)
-{
-    centres = initial_centres;
-    store_centres();
-}
-
 // The first assignment measures every sample and adds every cluster up afresh.
 bool BoundedLloyd::assign_all()
 {
     for (std::size_t i = 0; i < samples.size(); ++i)
         rescan_list[i] = std::uint32_t(i);
-    const FloatColors colors{ sample_red.data(), sample_green.data(), sample_blue.data() };
-    nearest_centres(samples.size(), rescan_list.data(), colors, centre_red.data(),
-                    centre_green.data(), centre_blue.data(), n_clusters, nearest.data(),
-                    nearest_upper.data(), others_lower.data());
+    nearest_centres(samples.size(), rescan_list.data(), { red.data(), green.data(), blue.data() },
+                    centre_red.data(), centre_green.data(), centre_blue.data(), n_clusters,
+                    nearest.data(), upper.data(), lower.data());
     for (std::size_t i = 0; i < samples.size(); ++i)
         labels[i] = nearest[i] >= 0 ? nearest[i] : exact_nearest_centre(i);
     sum_clusters();
-    group_samples();
     return true; // every sample had no cluster before
 }
 
 // Adds every cluster up from its samples, in interleaved partial sums so that consecutive
-// samples of one cluster need not wait for each other's additions; whole numbers, so the
-// same sums in any order.
+// samples of one cluster need not wait for each other's additions; whole numbers, so the same
+// sums in any order.
 void BoundedLloyd::sum_clusters()
 {
     std::fill(partial_sums.begin(), partial_sums.end(), std::array<double, 4>{});
-    std::fill(partial_members.begin(), partial_members.end(), 0);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::size_t at = (i % interleaved_sums) * n_clusters + std::size_t(labels[i]);
         const double count = samples.counts[i];
@@ -98,47 +87,39 @@ void BoundedLloyd::sum_clusters()
         partial_sums[at][1] += count * samples.green[i];
         partial_sums[at][2] += count * samples.blue[i];
         partial_sums[at][3] += count;
-        ++partial_members[at];
     }
     for (std::size_t k = 0; k < n_clusters; ++k) {
         sums[k] = {};
         masses[k] = 0.0;
-        members[k] = 0;
         for (std::size_t set = 0; set < interleaved_sums; ++set) {
             const std::size_t at = set * n_clusters + k;
             for (int channel = 0; channel < 3; ++channel)
                 sums[k][channel] += partial_sums[at][channel];
             masses[k] += partial_sums[at][3];
-            members[k] += partial_members[at];
         }
     }
 }
 
 bool BoundedLloyd::assign_bounded()
 {
-    // Samples that changed cluster since the groups were formed are measured in full each
-    // time; once there are many, forming the groups afresh costs less.
-    if (moves_since_grouping > samples.size() / regroup_divisor)
-        form_groups();
-    update_screens();
-    for (std::size_t k = 0; k < n_clusters; ++k)
-        screen_group(groups[k], groups[k + 1], screens[k], grouped, unsettled.data());
+    update_tables();
+    screen_samples(samples.size(), n_clusters, tables, { red.data(), green.data(), blue.data() },
+                   labels.data(), upper.data(), lower.data(), unsettled.data());
     return rescan_listed(list_flagged(unsettled.size(), unsettled.data(), rescan_list.data()));
 }
 
-// Measures every centre for the listed slots: the nearest becomes a sample's label, and the
+// Measures every centre for the listed samples: the nearest becomes a sample's label, and the
 // two nearest distances its bounds. Tells whether any label changed.
 bool BoundedLloyd::rescan_listed(std::size_t count)
 {
-    const FloatColors colors{ grouped.red.data(), grouped.green.data(), grouped.blue.data() };
-    nearest_centres(count, rescan_list.data(), colors, centre_red.data(), centre_green.data(),
-                    centre_blue.data(), n_clusters, nearest.data(), nearest_upper.data(),
-                    others_lower.data());
-    store_bounds(count, rescan_list.data(), nearest_upper.data(), others_lower.data(),
-                 grouped.upper.data(), grouped.lower.data());
+    nearest_centres(count, rescan_list.data(), { red.data(), green.data(), blue.data() },
+                    centre_red.data(), centre_green.data(), centre_blue.data(), n_clusters,
+                    nearest.data(), nearest_upper.data(), others_lower.data());
+    store_bounds(count, rescan_list.data(), nearest_upper.data(), others_lower.data(), upper.data(),
+                 lower.data());
     // Most measured samples keep their cluster: only the others are looked at one by one,
     // listed without a branch on each.
-    flag_changes(count, rescan_list.data(), nearest.data(), grouped.label.data(), unsettled.data());
+    flag_changes(count, rescan_list.data(), nearest.data(), labels.data(), unsettled.data());
     std::fill(unsettled.begin() + std::ptrdiff_t(count),
               unsettled.begin() + std::ptrdiff_t((count + 7) / 8 * 8), 0);
     const std::size_t n_changes =
@@ -146,7 +127,7 @@ bool BoundedLloyd::rescan_listed(std::size_t count)
     bool changed = false;
     for (std::size_t c = 0; c < n_changes; ++c) {
         const std::size_t j = change_list[c];
-        const std::size_t i = grouped.origin[rescan_list[j]];
+        const std::size_t i = rescan_list[j];
         const int label = nearest[j] >= 0 ? nearest[j] : exact_nearest_centre(i);
         if (labels[i] != label) {
             move_sample(i, label);
@@ -171,86 +152,22 @@ int BoundedLloyd::exact_nearest_centre(std::size_t i) const
     return best;
 }
 
-// Sums stay exact (whole numbers), so keeping them up to date as samples move gives the
-// same sums as adding every cluster up afresh.
+// Sums stay exact (whole numbers), so keeping them up to date as samples move gives the same
+// sums as adding every cluster up afresh.
 void BoundedLloyd::move_sample(std::size_t i, int cluster)
 {
     add_to_cluster(i, labels[i], -1.0);
     add_to_cluster(i, cluster, 1.0);
     labels[i] = cluster;
-    grouped.label[position[i]] = cluster;
-    ++moves_since_grouping;
 }
 
 void BoundedLloyd::add_to_cluster(std::size_t i, int cluster, double sign)
 {
     const double count = sign * samples.counts[i];
-    if (sign > 0)
-        ++members[cluster];
-    else
-        --members[cluster];
     sums[cluster][0] += count * samples.red[i];
     sums[cluster][1] += count * samples.green[i];
     sums[cluster][2] += count * samples.blue[i];
     masses[cluster] += count;
-}
-
-// Puts the samples into their clusters' groups, with the bounds the first assignment found.
-void BoundedLloyd::group_samples()
-{
-    find_groups();
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::size_t at = group_ends[labels[i]]++;
-        grouped.red[at] = sample_red[i];
-        grouped.green[at] = sample_green[i];
-        grouped.blue[at] = sample_blue[i];
-        grouped.origin[at] = std::uint32_t(i);
-        grouped.label[at] = labels[i];
-        grouped.upper[at] = nearest_upper[i];
-        grouped.lower[at] = others_lower[i];
-        position[i] = std::uint32_t(at);
-    }
-    moves_since_grouping = 0;
-}
-
-// Where each cluster's group begins, from how many samples it has; group_ends at the
-// beginnings.
-void BoundedLloyd::find_groups()
-{
-    groups[0] = 0;
-    for (std::size_t k = 0; k < n_clusters; ++k)
-        groups[k + 1] = groups[k] + members[k];
-    std::copy(groups.begin(), groups.end() - 1, group_ends.begin());
-}
-
-// Moves every slot into its cluster's group, in place: slots already in their group stay
-// where they are, so the work is that of the slots out of place. The order within a group
-// changes no result (sums are exact in any order).
-void BoundedLloyd::form_groups()
-{
-    // Each group's next slot of unknown cluster is at its group_ends: the ones before hold
-    // their own.
-    find_groups();
-    for (std::size_t k = 0; k < n_clusters; ++k) {
-        std::size_t &p = group_ends[k];
-        while (p < groups[k + 1]) {
-            const auto cluster = std::size_t(grouped.label[p]);
-            if (cluster == k) {
-                ++p;
-                continue;
-            }
-            // The slot goes to the first place in its group that holds a stranger, whose
-            // own place is looked for next. Groups before k are whole: cluster is later.
-            std::size_t &place = group_ends[cluster];
-            while (std::size_t(grouped.label[place]) == cluster)
-                ++place;
-            grouped.swap_slots(p, place);
-            position[grouped.origin[p]] = std::uint32_t(p);
-            position[grouped.origin[place]] = std::uint32_t(place);
-            ++place;
-        }
-    }
-    moves_since_grouping = 0;
 }
 
 // A cluster left without samples takes the sample farthest from its own centre, so that no
@@ -273,8 +190,8 @@ void BoundedLloyd::relocate_empty_clusters()
             return; // every sample sits on its centre: nothing to spare
         const auto i = static_cast<std::size_t>(farthest - relocation_distances.begin());
         move_sample(i, int(empty));
-        grouped.upper[position[i]] = std::numeric_limits<float>::infinity();
-        grouped.lower[position[i]] = 0.0f;
+        upper[i] = std::numeric_limits<float>::infinity();
+        lower[i] = 0.0f;
         *farthest = 0.0; // a sample moves only once
     }
 }
@@ -317,7 +234,7 @@ void BoundedLloyd::store_centres()
 // Rounding to single precision may take up to half a unit in the last place, far less than
 // step_margin at these magnitudes: widening steps stay at least as wide as the exact ones
 // and the half gap no wider.
-void BoundedLloyd::update_screens()
+void BoundedLloyd::update_tables()
 {
     for (std::size_t k = 0; k < n_clusters; ++k) {
         double nearest_other = std::numeric_limits<double>::infinity();
@@ -325,12 +242,11 @@ void BoundedLloyd::update_screens()
             if (other != k)
                 nearest_other =
                         std::min(nearest_other, squared_distance(centres[k], centres[other]));
-        screens[k] = { std::int32_t(k),
-                       centre_red[k],
-                       centre_green[k],
-                       centre_blue[k],
-                       float(movement[k] + step_margin),
-                       float(others_movement[k] + step_margin),
-                       float(std::sqrt(nearest_other) / 2.0 - step_margin) };
+        tables.red[k] = centre_red[k];
+        tables.green[k] = centre_green[k];
+        tables.blue[k] = centre_blue[k];
+        tables.movement[k] = float(movement[k] + step_margin);
+        tables.others_movement[k] = float(others_movement[k] + step_margin);
+        tables.half_gap[k] = float(std::sqrt(nearest_other) / 2.0 - step_margin);
     }
 }

@@ -1,7 +1,6 @@
 #ifndef BOUNDED_LLOYD_H
 #define BOUNDED_LLOYD_H
 
-#include "grouped_samples.h"
 #include "kmeans.h"
 #include "lloyd_kernels.h"
 
@@ -24,7 +23,6 @@ public:
                      double tolerance);
 
 private:
-    void start_from(const std::vector<ColorPoint> &initial_centres);
     bool assign_all();
     void sum_clusters();
     bool assign_bounded();
@@ -32,46 +30,35 @@ private:
     int exact_nearest_centre(std::size_t i) const;
     void move_sample(std::size_t i, int cluster);
     void add_to_cluster(std::size_t i, int cluster, double sign);
-    void group_samples();
-    void find_groups();
-    void form_groups();
     void relocate_empty_clusters();
     double move_centres();
     void store_centres();
-    void update_screens();
+    void update_tables();
 
-    // How many moves since the last grouping, as a share of the samples, make it worth grouping
-    // again: a speed trade only, the result is the same either way.
-    static constexpr std::size_t regroup_divisor = 32;
     static constexpr std::size_t interleaved_sums = 4;
 
     const ColorSamples &samples;
     const std::size_t n_clusters;
-    std::vector<float> sample_red; // the samples in single precision, exact, in their own order
-    std::vector<float> sample_green;
-    std::vector<float> sample_blue;
-    GroupedSamples grouped;
-    std::vector<std::size_t> groups; // cluster k's slots are groups[k] to groups[k + 1]
-    std::vector<std::size_t> group_ends; // while the groups are being formed
-    std::vector<ClusterScreen> screens;
-    std::size_t moves_since_grouping = 0;
+    std::vector<float> red; // the samples in single precision, where they are exact
+    std::vector<float> green;
+    std::vector<float> blue;
+    std::vector<std::int32_t> labels;
+    std::vector<float> upper; // bounds the distance to the sample's own centre from above
+    std::vector<float> lower; // and the distance to every other centre from below
+    std::vector<std::uint8_t> unsettled;
     std::vector<ColorPoint> centres;
     std::vector<float> centre_red; // the centres again, in single precision
     std::vector<float> centre_green;
     std::vector<float> centre_blue;
-    std::vector<std::int32_t> labels; // by sample
-    std::vector<std::uint32_t> position; // each sample's slot
-    std::vector<std::uint8_t> unsettled; // by slot
+    ClusterTables tables;
     std::vector<ColorPoint> sums;
     std::vector<double> masses;
-    std::vector<std::size_t> members; // how many samples each cluster has
     std::vector<std::array<double, 4>> partial_sums; // colour sums and mass, by set and cluster
-    std::vector<std::size_t> partial_members;
     std::vector<double> movement;
     std::vector<double> others_movement;
-    std::vector<std::uint32_t> rescan_list; // the first entries: the slots to measure in full
-    std::vector<std::uint32_t> change_list; // the listed slots that may change cluster
-    std::vector<std::int32_t> nearest; // for each listed slot
+    std::vector<std::uint32_t> rescan_list; // the first entries: the samples to measure in full
+    std::vector<std::uint32_t> change_list; // the listed samples that may change cluster
+    std::vector<std::int32_t> nearest; // for each listed sample
     std::vector<float> nearest_upper;
     std::vector<float> others_lower;
     std::vector<double> relocation_distances;

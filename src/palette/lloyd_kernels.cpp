@@ -1,6 +1,5 @@
 #include "lloyd_kernels.h"
 
-#include "grouped_samples.h"
 #include "vector_clones.h"
 
 #include <algorithm>
@@ -27,34 +26,125 @@ constexpr std::array<SetFlags, 256> set_flags_of_pattern = [] {
     return table;
 }();
 
+// The screening of one sample, or of a vector of samples, against its own cluster's values:
+// widened bounds, and where they no longer settle its label, the measured distance to its own
+// centre as a tighter upper bound.
+template <typename Value>
+struct OwnCluster
+{
+    Value red;
+    Value green;
+    Value blue;
+    Value movement;
+    Value others_movement;
+    Value half_gap;
+};
+
+void take_square_root(float &value)
+{
+    value = std::sqrt(value);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#  define SCREEN_BY_SHUFFLES 1
+// Sixteen lanes: a cluster table of up to sixteen entries fits one vector, and a lane's entry
+// is picked by a shuffle with the lane's label, one instruction where the processor has one.
+// Vectors go by reference, whose passing is the same whatever the processor.
+using FloatLanes = float __attribute__((vector_size(4 * table_lanes)));
+using IntLanes = std::int32_t __attribute__((vector_size(4 * table_lanes)));
+
+void take_square_root(FloatLanes &values)
+{
+    for (std::size_t lane = 0; lane < table_lanes; ++lane)
+        values[lane] = std::sqrt(values[lane]);
+}
+
+template <typename Lanes, typename Value>
+void load_lanes(Lanes &lanes, const Value *values)
+{
+    std::memcpy(&lanes, values, sizeof lanes);
+}
+#endif
+
+template <typename Value, typename Flag>
+void screen(const OwnCluster<Value> &own, const Value &red, const Value &green, const Value &blue,
+            Value &upper, Value &lower, Flag &unsettled)
+{
+    const Value widened_lower = lower - own.others_movement;
+    const Value bound = widened_lower > own.half_gap ? widened_lower : own.half_gap;
+    const Value widened_upper = upper + own.movement;
+    const Value d0 = red - own.red;
+    const Value d1 = green - own.green;
+    const Value d2 = blue - own.blue;
+    Value measured = d0 * d0 + d1 * d1 + d2 * d2;
+    take_square_root(measured);
+    measured += measure_margin;
+    upper = widened_upper < bound ? widened_upper : measured;
+    lower = widened_lower;
+    unsettled = upper >= bound;
+}
+
 } // namespace
 
-VECTOR_CLONES
-void screen_group(std::size_t begin, std::size_t end, const ClusterScreen &screen,
-                  GroupedSamples &grouped, std::uint8_t *__restrict unsettled)
+ClusterTables::ClusterTables(std::size_t n_clusters)
+    : red(std::max(n_clusters, table_lanes)),
+      green(red.size()),
+      blue(red.size()),
+      movement(red.size()),
+      others_movement(red.size()),
+      half_gap(red.size())
 {
-    const std::int32_t cluster = screen.cluster;
-    const float centre_red = screen.red, centre_green = screen.green, centre_blue = screen.blue;
-    const float movement = screen.movement, others_movement = screen.others_movement;
-    const float half_gap = screen.half_gap;
-    const float *__restrict red = grouped.red.data();
-    const float *__restrict green = grouped.green.data();
-    const float *__restrict blue = grouped.blue.data();
-    const std::int32_t *__restrict label = grouped.label.data();
-    float *__restrict upper = grouped.upper.data();
-    float *__restrict lower = grouped.lower.data();
-    for (std::size_t p = begin; p < end; ++p) {
-        const float widened_lower = lower[p] - others_movement;
-        const float bound = std::max(half_gap, widened_lower);
-        const float widened_upper = upper[p] + movement;
-        const float d0 = red[p] - centre_red;
-        const float d1 = green[p] - centre_green;
-        const float d2 = blue[p] - centre_blue;
-        const float measured = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2) + measure_margin;
-        const float new_upper = widened_upper < bound ? widened_upper : measured;
-        upper[p] = new_upper;
-        lower[p] = widened_lower;
-        unsettled[p] = std::uint8_t(label[p] != cluster) | std::uint8_t(new_upper >= bound);
+}
+
+VECTOR_CLONES
+void screen_samples(std::size_t n, std::size_t n_clusters, const ClusterTables &tables,
+                    const FloatColors &colors, const std::int32_t *__restrict labels,
+                    float *__restrict upper, float *__restrict lower,
+                    std::uint8_t *__restrict unsettled)
+{
+    std::size_t i = 0;
+#ifdef SCREEN_BY_SHUFFLES
+    if (n_clusters <= table_lanes) {
+        OwnCluster<FloatLanes> table;
+        load_lanes(table.red, tables.red.data());
+        load_lanes(table.green, tables.green.data());
+        load_lanes(table.blue, tables.blue.data());
+        load_lanes(table.movement, tables.movement.data());
+        load_lanes(table.others_movement, tables.others_movement.data());
+        load_lanes(table.half_gap, tables.half_gap.data());
+        for (; i + table_lanes <= n; i += table_lanes) {
+            IntLanes label;
+            load_lanes(label, labels + i);
+            const OwnCluster<FloatLanes> own{ __builtin_shuffle(table.red, label),
+                                              __builtin_shuffle(table.green, label),
+                                              __builtin_shuffle(table.blue, label),
+                                              __builtin_shuffle(table.movement, label),
+                                              __builtin_shuffle(table.others_movement, label),
+                                              __builtin_shuffle(table.half_gap, label) };
+            FloatLanes red, green, blue, sample_upper, sample_lower;
+            load_lanes(red, colors.red + i);
+            load_lanes(green, colors.green + i);
+            load_lanes(blue, colors.blue + i);
+            load_lanes(sample_upper, upper + i);
+            load_lanes(sample_lower, lower + i);
+            IntLanes flags;
+            screen(own, red, green, blue, sample_upper, sample_lower, flags);
+            std::memcpy(upper + i, &sample_upper, sizeof sample_upper);
+            std::memcpy(lower + i, &sample_lower, sizeof sample_lower);
+            for (std::size_t lane = 0; lane < table_lanes; ++lane)
+                unsettled[i + lane] = std::uint8_t(flags[lane] & 1);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto k = std::size_t(labels[i]);
+        const OwnCluster<float> own{
+            tables.red[k],      tables.green[k],           tables.blue[k],
+            tables.movement[k], tables.others_movement[k], tables.half_gap[k]
+        };
+        bool flag;
+        screen(own, colors.red[i], colors.green[i], colors.blue[i], upper[i], lower[i], flag);
+        unsettled[i] = std::uint8_t(flag);
     }
 }
 
