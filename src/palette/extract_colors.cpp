@@ -116,8 +116,10 @@ ColorSamples distinct_colors(const QImage &image)
         n_distinct += std::size_t(pixels[i] != pixels[i - 1]);
     distinct.reserve(n_distinct);
     for (std::size_t i = 0; i < pixels.size();) {
-        const std::size_t run_end =
-                std::upper_bound(pixels.begin() + i, pixels.end(), pixels[i]) - pixels.begin();
+        // Runs are short (a colour is seldom on more than a few pixels): a scan beats a search.
+        std::size_t run_end = i + 1;
+        while (run_end < pixels.size() && pixels[run_end] == pixels[i])
+            ++run_end;
         const QRgb pixel = pixels[i];
         distinct.add({ qRed(pixel), qGreen(pixel), qBlue(pixel) }, std::uint32_t(run_end - i));
         i = run_end;
