@@ -292,8 +292,9 @@ void TestKMeans::bounded_iterations_match_plain_ones_data()
     QTest::newRow("photo, 10 clusters") << photo_samples({ 150, 100 }) << 10 << Start::seeded;
     QTest::newRow("photo, 2 clusters") << photo_samples({ 60, 40 }) << 2 << Start::seeded;
     QTest::newRow("scattered, 10 clusters") << scattered(2000) << 10 << Start::seeded;
-    // More clusters than one vector of lanes holds: the screening looks each sample's cluster up
-    // one at a time.
+    // As many clusters as one vector of lanes holds, and more: then the screening looks each
+    // sample's cluster up one at a time.
+    QTest::newRow("scattered, 16 clusters") << scattered(2000) << 16 << Start::seeded;
     QTest::newRow("scattered, 20 clusters") << scattered(2000) << 20 << Start::seeded;
     QTest::newRow("one cluster") << scattered(500) << 1 << Start::seeded;
     // Samples on a lattice sit at equal distances from many centres: every tie must go the
