@@ -24,8 +24,8 @@ BoundedLloyd::BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
       centre_green(n_clusters),
       centre_blue(n_clusters),
       tables(n_clusters),
+      weighted(samples.size()),
       sums(n_clusters),
-      masses(n_clusters),
       partial_sums(interleaved_sums * n_clusters),
       movement(n_clusters),
       others_movement(n_clusters),
@@ -36,6 +36,13 @@ BoundedLloyd::BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
       others_lower(samples.size() + rescan_block),
       relocation_distances(samples.size())
 {
+    // Whole numbers: a count times a colour fits 64 bits, and so does any sum of them.
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto count = std::int64_t(samples.counts[i]);
+        weighted[i] = { count * std::int64_t(samples.red[i]),
+                        count * std::int64_t(samples.green[i]),
+                        count * std::int64_t(samples.blue[i]), count };
+    }
 }
 
 KMeansResult BoundedLloyd::run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
@@ -75,28 +82,21 @@ bool BoundedLloyd::assign_all()
 }
 
 // Adds every cluster up from its samples, in interleaved partial sums so that consecutive
-// samples of one cluster need not wait for each other's additions; whole numbers, so the same
-// sums in any order.
+// samples of one cluster need not wait for each other's additions.
 void BoundedLloyd::sum_clusters()
 {
-    std::fill(partial_sums.begin(), partial_sums.end(), std::array<double, 4>{});
+    std::fill(partial_sums.begin(), partial_sums.end(), ClusterSum{});
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::size_t at = (i % interleaved_sums) * n_clusters + std::size_t(labels[i]);
-        const double count = samples.counts[i];
-        partial_sums[at][0] += count * samples.red[i];
-        partial_sums[at][1] += count * samples.green[i];
-        partial_sums[at][2] += count * samples.blue[i];
-        partial_sums[at][3] += count;
+        ClusterSum &sum =
+                partial_sums[(i % interleaved_sums) * n_clusters + std::size_t(labels[i])];
+        for (std::size_t part = 0; part < sum.size(); ++part)
+            sum[part] += weighted[i][part];
     }
     for (std::size_t k = 0; k < n_clusters; ++k) {
         sums[k] = {};
-        masses[k] = 0.0;
-        for (std::size_t set = 0; set < interleaved_sums; ++set) {
-            const std::size_t at = set * n_clusters + k;
-            for (int channel = 0; channel < 3; ++channel)
-                sums[k][channel] += partial_sums[at][channel];
-            masses[k] += partial_sums[at][3];
-        }
+        for (std::size_t set = 0; set < interleaved_sums; ++set)
+            for (std::size_t part = 0; part < sums[k].size(); ++part)
+                sums[k][part] += partial_sums[set * n_clusters + k][part];
     }
 }
 
@@ -152,22 +152,22 @@ int BoundedLloyd::exact_nearest_centre(std::size_t i) const
     return best;
 }
 
-// Sums stay exact (whole numbers), so keeping them up to date as samples move gives the same
+// Sums of whole numbers are exact, so keeping them up to date as samples move gives the same
 // sums as adding every cluster up afresh.
 void BoundedLloyd::move_sample(std::size_t i, int cluster)
 {
-    add_to_cluster(i, labels[i], -1.0);
-    add_to_cluster(i, cluster, 1.0);
+    ClusterSum &from = sums[std::size_t(labels[i])];
+    ClusterSum &to = sums[std::size_t(cluster)];
+    for (std::size_t part = 0; part < to.size(); ++part) {
+        from[part] -= weighted[i][part];
+        to[part] += weighted[i][part];
+    }
     labels[i] = cluster;
 }
 
-void BoundedLloyd::add_to_cluster(std::size_t i, int cluster, double sign)
+std::int64_t BoundedLloyd::mass(std::size_t cluster) const
 {
-    const double count = sign * samples.counts[i];
-    sums[cluster][0] += count * samples.red[i];
-    sums[cluster][1] += count * samples.green[i];
-    sums[cluster][2] += count * samples.blue[i];
-    masses[cluster] += count;
+    return sums[cluster][3];
 }
 
 // A cluster left without samples takes the sample farthest from its own centre, so that no
@@ -177,7 +177,7 @@ void BoundedLloyd::relocate_empty_clusters()
 {
     bool measured = false;
     for (std::size_t empty = 0; empty < n_clusters; ++empty) {
-        if (masses[empty] > 0.0)
+        if (mass(empty) > 0)
             continue;
         if (!measured) {
             for (std::size_t i = 0; i < samples.size(); ++i)
@@ -202,9 +202,9 @@ double BoundedLloyd::move_centres()
     double shift = 0.0;
     for (std::size_t k = 0; k < n_clusters; ++k) {
         ColorPoint mean = centres[k];
-        if (masses[k] > 0.0)
-            for (int channel = 0; channel < 3; ++channel)
-                mean[channel] = sums[k][channel] / masses[k];
+        if (mass(k) > 0)
+            for (std::size_t channel = 0; channel < 3; ++channel)
+                mean[channel] = double(sums[k][channel]) / double(mass(k));
         const double squared_movement = squared_distance(centres[k], mean);
         shift += squared_movement;
         movement[k] = std::sqrt(squared_movement);

@@ -29,13 +29,15 @@ private:
     bool rescan_listed(std::size_t count);
     int exact_nearest_centre(std::size_t i) const;
     void move_sample(std::size_t i, int cluster);
-    void add_to_cluster(std::size_t i, int cluster, double sign);
+    std::int64_t mass(std::size_t cluster) const;
     void relocate_empty_clusters();
     double move_centres();
     void store_centres();
     void update_tables();
 
     static constexpr std::size_t interleaved_sums = 4;
+    // Count times red, green and blue, and count: of one sample, or added up over a cluster.
+    using ClusterSum = std::array<std::int64_t, 4>;
 
     const ColorSamples &samples;
     const std::size_t n_clusters;
@@ -51,9 +53,9 @@ private:
     std::vector<float> centre_green;
     std::vector<float> centre_blue;
     ClusterTables tables;
-    std::vector<ColorPoint> sums;
-    std::vector<double> masses;
-    std::vector<std::array<double, 4>> partial_sums; // colour sums and mass, by set and cluster
+    std::vector<ClusterSum> weighted; // by sample
+    std::vector<ClusterSum> sums; // by cluster
+    std::vector<ClusterSum> partial_sums; // by set and cluster
     std::vector<double> movement;
     std::vector<double> others_movement;
     std::vector<std::uint32_t> rescan_list; // the first entries: the samples to measure in full
