@@ -99,15 +99,17 @@ ColorSamples distinct_colors(const QImage &image)
 {
     Q_ASSERT(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
     const bool has_alpha = image.format() == QImage::Format_ARGB32;
-    std::vector<QRgb> pixels;
-    pixels.reserve(std::size_t(image.width()) * image.height());
+    // Every pixel is written, and the count moves on past those that take part: no branch.
+    std::vector<QRgb> pixels(std::size_t(image.width()) * image.height());
+    std::size_t taken = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            if (!has_alpha || qAlpha(row[x]) >= min_alpha)
-                pixels.push_back(row[x] & RGB_MASK);
+            pixels[taken] = row[x] & RGB_MASK;
+            taken += std::size_t(!has_alpha || qAlpha(row[x]) >= min_alpha);
         }
     }
+    pixels.resize(taken);
     sort_colors(pixels);
 
     ColorSamples distinct;

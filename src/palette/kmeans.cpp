@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -27,9 +27,10 @@ void check_arguments(const ColorSamples &samples, const KMeansSettings &settings
         throw std::invalid_argument("k-means needs three components and a count per sample");
     if (settings.n_clusters < 1 || settings.n_init < 1 || settings.max_iterations < 1)
         throw std::invalid_argument("k-means needs at least one cluster, run and iteration");
+    // Whole numbers in range: within it, a value survives the round trip through an integer.
     const auto outside = [](const std::vector<double> &values, double low, double high) {
         return std::any_of(values.begin(), values.end(), [&](double v) {
-            return !(v >= low && v <= high) || v != std::floor(v);
+            return !(v >= low && v <= high) || v != double(static_cast<std::int64_t>(v));
         });
     };
     if (outside(samples.red, 0, 255) || outside(samples.green, 0, 255)
