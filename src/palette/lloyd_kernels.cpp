@@ -26,9 +26,7 @@ constexpr std::array<SetFlags, 256> set_flags_of_pattern = [] {
     return table;
 }();
 
-// The screening of one sample, or of a vector of samples, against its own cluster's values:
-// widened bounds, and where they no longer settle its label, the measured distance to its own
-// centre as a tighter upper bound.
+// A cluster's screening values, for one sample or for a vector of samples.
 template <typename Value>
 struct OwnCluster
 {
@@ -66,6 +64,9 @@ void load_lanes(Lanes &lanes, const Value *values)
 }
 #endif
 
+// The screening of one sample, or of a vector of samples, against its own cluster's values:
+// widened bounds, and where they no longer settle its label, the measured distance to its own
+// centre as a tighter upper bound.
 template <typename Value, typename Flag>
 void screen(const OwnCluster<Value> &own, const Value &red, const Value &green, const Value &blue,
             Value &upper, Value &lower, Flag &unsettled)
