@@ -49,14 +49,6 @@ void nearest_distances(std::size_t n, const float *__restrict red, const float *
     }
 }
 
-double sum_of(const std::vector<double> &values)
-{
-    double sum = 0.0;
-    for (const double value : values)
-        sum += value;
-    return sum;
-}
-
 } // namespace
 
 int seeding_candidates(int n_clusters)
@@ -94,7 +86,7 @@ std::vector<ColorPoint> KMeansSeeding::centres(int n_clusters, std::mt19937_64 &
         const auto end = first + std::ptrdiff_t(block_size(block));
         block_masses[block] = std::accumulate(first, end, 0.0);
     }
-    total_mass = sum_of(block_masses);
+    total_mass = std::accumulate(block_masses.begin(), block_masses.end(), 0.0);
     const std::size_t first = draw(engine);
     chosen.push_back(point(first));
     std::fill(closest.begin(), closest.end(), std::numeric_limits<float>::infinity());
@@ -144,7 +136,7 @@ double KMeansSeeding::potential_with(std::size_t candidate, std::vector<float> &
     const std::array<float, 3> centre{ red[candidate], green[candidate], blue[candidate] };
     nearest_distances(samples.size(), red.data(), green.data(), blue.data(), samples.counts.data(),
                       centre, closest.data(), distances.data(), masses.data());
-    return sum_of(masses);
+    return std::accumulate(masses.begin(), masses.end(), 0.0);
 }
 
 std::size_t KMeansSeeding::block_size(std::size_t block) const
