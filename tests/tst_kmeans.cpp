@@ -141,6 +141,73 @@ private:
     const ColorSamples &samples;
 };
 
+// Greedy k-means++ written for clarity: each draw adds the weights up from the first sample, and
+// every candidate's distances are measured in full. The product's seeding must pick exactly the
+// same centres from the same engine.
+class PlainSeeding
+{
+public:
+    explicit PlainSeeding(const ColorSamples &samples) : samples(samples) { }
+
+    std::vector<ColorPoint> run(int n_clusters, std::mt19937_64 &engine) const
+    {
+        const std::vector<double> by_count(samples.size(), 1.0);
+        std::vector<ColorPoint> centres{ point(samples, draw(by_count, engine)) };
+        std::vector<double> closest = nearest(
+                std::vector<double>(samples.size(), std::numeric_limits<double>::infinity()),
+                centres.back());
+        while (int(centres.size()) < n_clusters) {
+            std::vector<std::size_t> candidates;
+            for (int c = 0; c < seeding_candidates(n_clusters); ++c)
+                candidates.push_back(draw(closest, engine));
+            std::size_t best = candidates.front();
+            double best_potential = std::numeric_limits<double>::infinity();
+            for (const std::size_t candidate : candidates) {
+                const double potential = total(nearest(closest, point(samples, candidate)));
+                if (potential < best_potential) {
+                    best_potential = potential;
+                    best = candidate;
+                }
+            }
+            centres.push_back(point(samples, best));
+            closest = nearest(closest, centres.back());
+        }
+        return centres;
+    }
+
+private:
+    std::vector<double> nearest(std::vector<double> closest, const ColorPoint &centre) const
+    {
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            closest[i] = std::min(closest[i], squared_distance(point(samples, i), centre));
+        return closest;
+    }
+
+    double total(const std::vector<double> &closest) const
+    {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            sum += samples.counts[i] * closest[i];
+        return sum;
+    }
+
+    // The first sample whose running weight passes a uniform fraction of the whole, the fraction
+    // made of the engine's top 53 bits; the last sample when none does.
+    std::size_t draw(const std::vector<double> &closest, std::mt19937_64 &engine) const
+    {
+        const double target = double(engine() >> 11) * 0x1.0p-53 * total(closest);
+        double running = 0.0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            running += samples.counts[i] * closest[i];
+            if (running > target)
+                return i;
+        }
+        return samples.size() - 1;
+    }
+
+    const ColorSamples &samples;
+};
+
 enum class Start {
     seeded, // greedy k-means++
     crowded, // every centre on the same sample
@@ -186,6 +253,8 @@ private slots:
     void weights_stand_for_repeated_points();
     void labels_name_the_nearest_centre();
     void keeps_empty_clusters_when_colours_run_out();
+    void seeding_matches_plain_seeding_data();
+    void seeding_matches_plain_seeding();
     void bounded_iterations_match_plain_ones_data();
     void bounded_iterations_match_plain_ones();
     void parallel_runs_match_runs_in_sequence();
@@ -281,6 +350,33 @@ void TestKMeans::keeps_empty_clusters_when_colours_run_out()
             on_a_colour = on_a_colour || centre == point(samples, i);
         QVERIFY(on_a_colour);
     }
+}
+
+void TestKMeans::seeding_matches_plain_seeding_data()
+{
+    QTest::addColumn<ColorSamples>("samples");
+    QTest::addColumn<int>("n_clusters");
+
+    QTest::newRow("photo, 10 clusters") << photo_samples({ 150, 100 }) << 10;
+    // Two candidates for each centre, and five: fewer than one group of candidates, and more.
+    QTest::newRow("scattered, 2 clusters") << scattered(700) << 2;
+    QTest::newRow("scattered, 25 clusters") << scattered(2000) << 25;
+    // Once every colour is a centre, nothing is left to draw by distance.
+    QTest::newRow("fewer colours than clusters") << scattered(6) << 10;
+}
+
+void TestKMeans::seeding_matches_plain_seeding()
+{
+    QFETCH(ColorSamples, samples);
+    QFETCH(int, n_clusters);
+
+    std::mt19937_64 plain_engine(42);
+    std::mt19937_64 engine(42);
+    // One seeding for every run, as each thread of the clustering keeps its own.
+    KMeansSeeding seeding(samples);
+    for (int run = 0; run < 5; ++run)
+        QCOMPARE(seeding.centres(n_clusters, engine),
+                 PlainSeeding(samples).run(n_clusters, plain_engine));
 }
 
 void TestKMeans::bounded_iterations_match_plain_ones_data()

@@ -22,28 +22,62 @@ double unit_interval(std::mt19937_64 &engine)
     return static_cast<double>(engine() >> 11) * 0x1.0p-53;
 }
 
-// The squared distance from each sample to the nearest of its closest centre so far and the
-// candidate, into distances (which may be closest itself), and their sum weighted by count for
-// each block of samples. Centres are samples, so every squared distance is a whole number below
-// 2^18, exact in single precision, which takes half the memory and twice the lanes.
+// Candidates are weighed four at a time, in one pass that reads each sample once for all four
+// and writes nothing; the winner's distances are then stored by one more pass.
+constexpr std::size_t weighed_together = 4;
+using Candidates = std::array<std::array<float, 3>, weighed_together>;
+
+float squared_distance_to(const std::array<float, 3> &centre, float red, float green, float blue)
+{
+    const float d0 = red - centre[0];
+    const float d1 = green - centre[1];
+    const float d2 = blue - centre[2];
+    return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+// For each candidate, the sum over the samples of count times squared distance to the nearest of
+// the candidate and the closest centre so far. Centres are samples, so every squared distance is
+// a whole number below 2^18, exact in single precision, and every sum is exact in a double,
+// whatever order it is added in.
 VECTOR_CLONES
-void nearest_distances(std::size_t n, const float *__restrict red, const float *__restrict green,
-                       const float *__restrict blue, const double *__restrict counts,
-                       const std::array<float, 3> candidate, const float *closest, float *distances,
-                       double *__restrict block_masses)
+std::array<double, weighed_together>
+potentials(std::size_t n, const float *__restrict red, const float *__restrict green,
+           const float *__restrict blue, const double *__restrict counts,
+           const float *__restrict closest, const Candidates &candidates)
+{
+    double mass0 = 0.0, mass1 = 0.0, mass2 = 0.0, mass3 = 0.0;
+#pragma omp simd reduction(+ : mass0, mass1, mass2, mass3)
+    for (std::size_t i = 0; i < n; ++i) {
+        const float r = red[i], g = green[i], b = blue[i], nearest = closest[i];
+        const auto mass = [&](const std::array<float, 3> &candidate) {
+            const float distance = squared_distance_to(candidate, r, g, b);
+            return counts[i] * double(distance < nearest ? distance : nearest);
+        };
+        mass0 += mass(candidates[0]);
+        mass1 += mass(candidates[1]);
+        mass2 += mass(candidates[2]);
+        mass3 += mass(candidates[3]);
+    }
+    return { mass0, mass1, mass2, mass3 };
+}
+
+// Takes a new centre: each sample's closest squared distance becomes the nearer of its own and
+// the centre's, and each block of samples gets the sum of its counts times those distances.
+VECTOR_CLONES
+void take_centre(std::size_t n, const float *__restrict red, const float *__restrict green,
+                 const float *__restrict blue, const double *__restrict counts,
+                 const std::array<float, 3> centre, float *__restrict closest,
+                 double *__restrict block_masses)
 {
     for (std::size_t first = 0, block = 0; first < n; first += mass_block, ++block) {
         const std::size_t end = std::min(n, first + mass_block);
         double mass = 0.0;
 #pragma omp simd reduction(+ : mass)
         for (std::size_t i = first; i < end; ++i) {
-            const float d0 = red[i] - candidate[0];
-            const float d1 = green[i] - candidate[1];
-            const float d2 = blue[i] - candidate[2];
-            const float to_candidate = d0 * d0 + d1 * d1 + d2 * d2;
-            const float distance = to_candidate < closest[i] ? to_candidate : closest[i];
-            distances[i] = distance;
-            mass += counts[i] * double(distance);
+            const float distance = squared_distance_to(centre, red[i], green[i], blue[i]);
+            const float nearest = distance < closest[i] ? distance : closest[i];
+            closest[i] = nearest;
+            mass += counts[i] * double(nearest);
         }
         block_masses[block] = mass;
     }
@@ -67,11 +101,7 @@ KMeansSeeding::KMeansSeeding(const ColorSamples &samples)
       green(samples.green.begin(), samples.green.end()),
       blue(samples.blue.begin(), samples.blue.end()),
       closest(samples.size()),
-      trial(samples.size()),
-      best_trial(samples.size()),
-      block_masses((samples.size() + mass_block - 1) / mass_block),
-      trial_block_masses(block_masses.size()),
-      best_block_masses(block_masses.size())
+      block_masses((samples.size() + mass_block - 1) / mass_block)
 {
 }
 
@@ -90,13 +120,15 @@ std::vector<ColorPoint> KMeansSeeding::centres(int n_clusters, std::mt19937_64 &
     const std::size_t first = draw(engine);
     chosen.push_back(point(first));
     std::fill(closest.begin(), closest.end(), std::numeric_limits<float>::infinity());
-    total_mass = potential_with(first, closest, block_masses);
+    take(first);
 
     std::vector<std::size_t> candidates(seeding_candidates(n_clusters));
     while (static_cast<int>(chosen.size()) < n_clusters) {
         for (std::size_t &candidate : candidates)
             candidate = draw(engine);
-        chosen.push_back(point(best_of(candidates)));
+        const std::size_t best = best_of(candidates);
+        take(best);
+        chosen.push_back(point(best));
     }
     return chosen;
 }
@@ -106,37 +138,38 @@ ColorPoint KMeansSeeding::point(std::size_t i) const
     return { samples.red[i], samples.green[i], samples.blue[i] };
 }
 
-// The candidate that leaves the least weighted squared distance; the first on a tie. Its
-// distances become the closest ones.
-std::size_t KMeansSeeding::best_of(const std::vector<std::size_t> &candidates)
+// The candidate that leaves the least weighted squared distance; the first on a tie.
+std::size_t KMeansSeeding::best_of(const std::vector<std::size_t> &candidates) const
 {
     double best_potential = std::numeric_limits<double>::infinity();
     std::size_t best_candidate = candidates.front();
-    for (const std::size_t candidate : candidates) {
-        const double potential = potential_with(candidate, trial, trial_block_masses);
-        if (potential < best_potential) {
-            best_potential = potential;
-            best_candidate = candidate;
-            best_trial.swap(trial);
-            best_block_masses.swap(trial_block_masses);
-        }
+    for (std::size_t first = 0; first < candidates.size(); first += weighed_together) {
+        // A short last group repeats its last candidate, which can't win twice.
+        Candidates group;
+        for (std::size_t c = 0; c < weighed_together; ++c)
+            group[c] = float_color(candidates[std::min(first + c, candidates.size() - 1)]);
+        const auto group_potentials =
+                potentials(samples.size(), red.data(), green.data(), blue.data(),
+                           samples.counts.data(), closest.data(), group);
+        for (std::size_t c = 0; c < weighed_together && first + c < candidates.size(); ++c)
+            if (group_potentials[c] < best_potential) {
+                best_potential = group_potentials[c];
+                best_candidate = candidates[first + c];
+            }
     }
-    closest.swap(best_trial);
-    block_masses.swap(best_block_masses);
-    total_mass = best_potential;
     return best_candidate;
 }
 
-// Each sample's squared distance to the nearest of the chosen centres and the candidate, into
-// distances, and their sums weighted by count, by block; returns the whole sum. Every term is a
-// whole number and so is every sum: adding by blocks gives exactly the sum in one go.
-double KMeansSeeding::potential_with(std::size_t candidate, std::vector<float> &distances,
-                                     std::vector<double> &masses) const
+void KMeansSeeding::take(std::size_t centre)
 {
-    const std::array<float, 3> centre{ red[candidate], green[candidate], blue[candidate] };
-    nearest_distances(samples.size(), red.data(), green.data(), blue.data(), samples.counts.data(),
-                      centre, closest.data(), distances.data(), masses.data());
-    return std::accumulate(masses.begin(), masses.end(), 0.0);
+    take_centre(samples.size(), red.data(), green.data(), blue.data(), samples.counts.data(),
+                float_color(centre), closest.data(), block_masses.data());
+    total_mass = std::accumulate(block_masses.begin(), block_masses.end(), 0.0);
+}
+
+std::array<float, 3> KMeansSeeding::float_color(std::size_t i) const
+{
+    return { red[i], green[i], blue[i] };
 }
 
 std::size_t KMeansSeeding::block_size(std::size_t block) const

@@ -3,6 +3,7 @@
 
 #include "kmeans.h"
 
+#include <array>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -27,9 +28,9 @@ public:
 
 private:
     ColorPoint point(std::size_t i) const;
-    std::size_t best_of(const std::vector<std::size_t> &candidates);
-    double potential_with(std::size_t candidate, std::vector<float> &distances,
-                          std::vector<double> &masses) const;
+    std::size_t best_of(const std::vector<std::size_t> &candidates) const;
+    void take(std::size_t centre);
+    std::array<float, 3> float_color(std::size_t i) const;
     std::size_t block_size(std::size_t block) const;
     double mass(std::size_t i) const;
     std::size_t draw(std::mt19937_64 &engine) const;
@@ -39,11 +40,7 @@ private:
     std::vector<float> green;
     std::vector<float> blue;
     std::vector<float> closest; // each sample's squared distance to the nearest centre so far
-    std::vector<float> trial;
-    std::vector<float> best_trial;
     std::vector<double> block_masses; // the masses (count times closest) of each block of samples
-    std::vector<double> trial_block_masses;
-    std::vector<double> best_block_masses;
     double total_mass = 0.0;
 };
 
