@@ -214,12 +214,13 @@ enum class Start {
     nudged_midpoints, // between neighbouring lattice colours, off by far less than a float's step
 };
 
-std::vector<ColorPoint> start_centres(Start start, const ColorSamples &samples, int n_clusters,
-                                      int run, std::mt19937_64 &engine)
+std::vector<ColorPoint> start_centres(Start start, KMeansSeeding &seeding,
+                                      const ColorSamples &samples, int n_clusters, int run,
+                                      std::mt19937_64 &engine)
 {
     switch (start) {
     case Start::seeded:
-        return seed_centres(samples, n_clusters, engine);
+        return seeding.centres(n_clusters, engine);
     case Start::crowded:
         return std::vector<ColorPoint>(n_clusters, point(samples, std::size_t(run)));
     case Start::nudged_midpoints:
@@ -407,6 +408,7 @@ void TestKMeans::bounded_iterations_match_plain_ones_data()
     // Clusters left empty take the farthest samples, over and over.
     QTest::newRow("crowded start") << scattered(1000) << 10 << Start::crowded;
     QTest::newRow("fewer colours than clusters") << scattered(6) << 10 << Start::crowded;
+    QTest::newRow("fewer colours than clusters, seeded") << scattered(6) << 10 << Start::seeded;
 }
 
 void TestKMeans::bounded_iterations_match_plain_ones()
@@ -418,17 +420,26 @@ void TestKMeans::bounded_iterations_match_plain_ones()
     const double tolerance = convergence_tolerance(samples);
     std::mt19937_64 engine(42);
     // One set of work arrays for every run, as each thread of the clustering keeps its own.
+    KMeansSeeding seeding(samples);
     LloydIterations iterations(samples, std::size_t(n_clusters));
+    const auto same = [](const KMeansResult &bounded, const KMeansResult &plain) {
+        QCOMPARE(bounded.labels, plain.labels);
+        QCOMPARE(bounded.centres, plain.centres); // bit for bit
+        QCOMPARE(bounded.iterations, plain.iterations);
+        QCOMPARE(bounded.inertia, plain.inertia);
+    };
     for (int run = 0; run < 5; ++run) {
         const std::vector<ColorPoint> centres =
-                start_centres(start, samples, n_clusters, run, engine);
+                start_centres(start, seeding, samples, n_clusters, run, engine);
         for (const int max_iterations : { 1, 3, 300 }) {
             const KMeansResult plain = PlainLloyd(samples).run(centres, max_iterations, tolerance);
-            const KMeansResult bounded = iterations.run(centres, max_iterations, tolerance);
-            QCOMPARE(bounded.labels, plain.labels);
-            QCOMPARE(bounded.centres, plain.centres); // bit for bit
-            QCOMPARE(bounded.iterations, plain.iterations);
-            QCOMPARE(bounded.inertia, plain.inertia);
+            same(iterations.run(centres, max_iterations, tolerance), plain);
+            // The first assignment as the seeding found it, not measured again.
+            if (start == Start::seeded && !QTest::currentTestFailed())
+                same(iterations.run(centres, seeding.assignment(), max_iterations, tolerance),
+                     plain);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 }

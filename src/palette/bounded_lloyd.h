@@ -2,6 +2,7 @@
 #define BOUNDED_LLOYD_H
 
 #include "kmeans.h"
+#include "lloyd.h"
 #include "lloyd_kernels.h"
 
 #include <array>
@@ -19,11 +20,13 @@ class BoundedLloyd
 public:
     BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters);
 
-    KMeansResult run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
-                     double tolerance);
+    // Without an initial assignment, the first iteration measures every centre.
+    KMeansResult run(const std::vector<ColorPoint> &initial_centres,
+                     const InitialAssignment *assignment, int max_iterations, double tolerance);
 
 private:
     bool assign_all();
+    bool assign_as(const InitialAssignment &assignment);
     void sum_clusters();
     bool assign_bounded();
     bool rescan_listed(std::size_t count);

@@ -121,8 +121,8 @@ private:
     {
         std::mt19937_64 engine(settings.seed);
         engine.discard(std::uint64_t(run) * seeding_draws(settings.n_clusters));
-        return iterations.run(seeding.centres(settings.n_clusters, engine), settings.max_iterations,
-                              tolerance);
+        const std::vector<ColorPoint> centres = seeding.centres(settings.n_clusters, engine);
+        return iterations.run(centres, seeding.assignment(), settings.max_iterations, tolerance);
     }
 
     const ColorSamples &samples;

@@ -2,6 +2,7 @@
 #define KMEANS_SEEDING_H
 
 #include "kmeans.h"
+#include "lloyd.h"
 
 #include <array>
 #include <cstddef>
@@ -25,11 +26,13 @@ public:
     explicit KMeansSeeding(const ColorSamples &samples);
 
     std::vector<ColorPoint> centres(int n_clusters, std::mt19937_64 &engine);
+    // Each sample's nearest of the last centres chosen, valid until the next choice.
+    InitialAssignment assignment() const;
 
 private:
     ColorPoint point(std::size_t i) const;
     std::size_t best_of(const std::vector<std::size_t> &candidates) const;
-    void take(std::size_t centre);
+    void take(std::size_t centre, int number);
     std::array<float, 3> float_color(std::size_t i) const;
     std::size_t block_size(std::size_t block) const;
     double mass(std::size_t i) const;
@@ -40,6 +43,8 @@ private:
     std::vector<float> green;
     std::vector<float> blue;
     std::vector<float> closest; // each sample's squared distance to the nearest centre so far
+    std::vector<float> second_closest; // and to the second nearest
+    std::vector<std::int32_t> nearest_centre; // and the number of the nearest
     std::vector<double> block_masses; // the masses (count times closest) of each block of samples
     double total_mass = 0.0;
 };

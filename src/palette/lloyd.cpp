@@ -34,7 +34,14 @@ LloydIterations::~LloydIterations() = default;
 KMeansResult LloydIterations::run(const std::vector<ColorPoint> &initial_centres,
                                   int max_iterations, double tolerance)
 {
-    return bounded->run(initial_centres, max_iterations, tolerance);
+    return bounded->run(initial_centres, nullptr, max_iterations, tolerance);
+}
+
+KMeansResult LloydIterations::run(const std::vector<ColorPoint> &initial_centres,
+                                  const InitialAssignment &assignment, int max_iterations,
+                                  double tolerance)
+{
+    return bounded->run(initial_centres, &assignment, max_iterations, tolerance);
 }
 
 KMeansResult lloyd(const ColorSamples &samples, const std::vector<ColorPoint> &initial_centres,

@@ -5,7 +5,19 @@
 
 #include <memory>
 
+#include <cstdint>
+
 class BoundedLloyd;
+
+// What a seeding learnt of its centres while choosing them: each sample's nearest centre (the
+// lowest number on a tie) and its squared distances to the nearest and to the second nearest,
+// exact. It spares the first assignment of the iterations from measuring every centre again.
+struct InitialAssignment
+{
+    const std::vector<std::int32_t> &labels;
+    const std::vector<float> &nearest_squared;
+    const std::vector<float> &second_squared;
+};
 
 // Lloyd iterations over one set of samples, from as many starts as wanted: the work arrays are
 // allocated once, not for every run. See lloyd() for what a run does.
@@ -17,6 +29,9 @@ public:
 
     KMeansResult run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
                      double tolerance);
+    // The same, from centres whose nearest for each sample is already known.
+    KMeansResult run(const std::vector<ColorPoint> &initial_centres,
+                     const InitialAssignment &assignment, int max_iterations, double tolerance);
 
 private:
     std::unique_ptr<BoundedLloyd> bounded;
