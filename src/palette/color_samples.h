@@ -29,12 +29,12 @@ struct ColorSamples
         counts.push_back(count);
     }
 
-    void reserve(std::size_t n)
+    void resize(std::size_t n)
     {
-        red.reserve(n);
-        green.reserve(n);
-        blue.reserve(n);
-        counts.reserve(n);
+        red.resize(n);
+        green.resize(n);
+        blue.resize(n);
+        counts.resize(n);
     }
 
     std::size_t size() const { return counts.size(); }

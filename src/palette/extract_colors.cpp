@@ -93,39 +93,57 @@ void sort_colors(std::vector<QRgb> &colors)
     }
 }
 
+// The colours of the pixels that take part, without their alpha.
+std::vector<QRgb> opaque_pixels(const QImage &image)
+{
+    std::vector<QRgb> pixels(std::size_t(image.width()) * image.height());
+    const auto color_only = [](QRgb pixel) { return pixel & RGB_MASK; };
+    if (image.format() != QImage::Format_ARGB32) {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            std::transform(row, row + image.width(),
+                           pixels.begin() + std::ptrdiff_t(y) * image.width(), color_only);
+        }
+        return pixels;
+    }
+    // Every pixel is written, and the count moves on past those that take part: no branch.
+    std::size_t taken = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            pixels[taken] = color_only(row[x]);
+            taken += std::size_t(qAlpha(row[x]) >= min_alpha);
+        }
+    }
+    pixels.resize(taken);
+    return pixels;
+}
+
 } // namespace
 
 ColorSamples distinct_colors(const QImage &image)
 {
     Q_ASSERT(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
-    const bool has_alpha = image.format() == QImage::Format_ARGB32;
-    // Every pixel is written, and the count moves on past those that take part: no branch.
-    std::vector<QRgb> pixels(std::size_t(image.width()) * image.height());
-    std::size_t taken = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            pixels[taken] = row[x] & RGB_MASK;
-            taken += std::size_t(!has_alpha || qAlpha(row[x]) >= min_alpha);
-        }
-    }
-    pixels.resize(taken);
+    std::vector<QRgb> pixels = opaque_pixels(image);
     sort_colors(pixels);
 
-    ColorSamples distinct;
+    // One entry per run of equal colours, filled without a branch: runs are short (a colour is
+    // seldom on more than a few pixels), so a branch on each run's end would often be wrong.
+    // Each entry's count starts as where its run ends, and becomes the run's length after.
     std::size_t n_distinct = pixels.empty() ? 0 : 1;
     for (std::size_t i = 1; i < pixels.size(); ++i)
         n_distinct += std::size_t(pixels[i] != pixels[i - 1]);
-    distinct.reserve(n_distinct);
-    for (std::size_t i = 0; i < pixels.size();) {
-        // Runs are short (a colour is seldom on more than a few pixels): a scan beats a search.
-        std::size_t run_end = i + 1;
-        while (run_end < pixels.size() && pixels[run_end] == pixels[i])
-            ++run_end;
-        const QRgb pixel = pixels[i];
-        distinct.add({ qRed(pixel), qGreen(pixel), qBlue(pixel) }, std::uint32_t(run_end - i));
-        i = run_end;
+    ColorSamples distinct;
+    distinct.resize(n_distinct);
+    for (std::size_t i = 0, entry = 0; i < pixels.size(); ++i) {
+        entry += std::size_t(i > 0 && pixels[i] != pixels[i - 1]);
+        distinct.red[entry] = qRed(pixels[i]);
+        distinct.green[entry] = qGreen(pixels[i]);
+        distinct.blue[entry] = qBlue(pixels[i]);
+        distinct.counts[entry] = double(i + 1);
     }
+    for (std::size_t entry = n_distinct; entry-- > 1;)
+        distinct.counts[entry] -= distinct.counts[entry - 1];
     return distinct;
 }
 

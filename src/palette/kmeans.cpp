@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -27,11 +28,13 @@ void check_arguments(const ColorSamples &samples, const KMeansSettings &settings
         throw std::invalid_argument("k-means needs three components and a count per sample");
     if (settings.n_clusters < 1 || settings.n_init < 1 || settings.max_iterations < 1)
         throw std::invalid_argument("k-means needs at least one cluster, run and iteration");
-    // Whole numbers in range: within it, a value survives the round trip through an integer.
+    // Whole numbers in range, NaN caught by both comparisons failing. The test of each value
+    // is folded in without a branch, so that the loop goes a vector at a time.
     const auto outside = [](const std::vector<double> &values, double low, double high) {
-        return std::any_of(values.begin(), values.end(), [&](double v) {
-            return !(v >= low && v <= high) || v != double(static_cast<std::int64_t>(v));
-        });
+        bool any = false;
+        for (const double v : values)
+            any |= !(v >= low) | !(v <= high) | (std::trunc(v) != v);
+        return any;
     };
     if (outside(samples.red, 0, 255) || outside(samples.green, 0, 255)
         || outside(samples.blue, 0, 255))
