@@ -3,9 +3,9 @@
 
 #include "kmeans.h"
 
-#include <memory>
-
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class BoundedLloyd;
 
