@@ -1,5 +1,6 @@
 #include "kmeans_seeding.h"
 
+#include "color_distance.h"
 #include "color_samples.h"
 #include "vector_clones.h"
 
@@ -29,10 +30,7 @@ using Candidates = std::array<std::array<float, 3>, weighed_together>;
 
 float squared_distance_to(const std::array<float, 3> &centre, float red, float green, float blue)
 {
-    const float d0 = red - centre[0];
-    const float d1 = green - centre[1];
-    const float d2 = blue - centre[2];
-    return d0 * d0 + d1 * d1 + d2 * d2;
+    return squared_difference(red, green, blue, centre[0], centre[1], centre[2]);
 }
 
 // For each candidate, the sum over the samples of count times squared distance to the nearest of

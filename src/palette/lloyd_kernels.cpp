@@ -1,5 +1,6 @@
 #include "lloyd_kernels.h"
 
+#include "color_distance.h"
 #include "vector_clones.h"
 
 #include <algorithm>
@@ -74,6 +75,8 @@ void screen(const OwnCluster<Value> &own, const Value &red, const Value &green, 
     const Value widened_lower = lower - own.others_movement;
     const Value bound = widened_lower > own.half_gap ? widened_lower : own.half_gap;
     const Value widened_upper = upper + own.movement;
+    // Written out rather than by squared_difference: a vector returned by value would change
+    // with the processor the clone is built for.
     const Value d0 = red - own.red;
     const Value d1 = green - own.green;
     const Value d2 = blue - own.blue;
@@ -191,10 +194,7 @@ void nearest_centres(std::size_t count, const std::uint32_t *__restrict list,
         for (std::size_t k = 0; k < n_centres; ++k) {
             const float r = centre_red[k], g = centre_green[k], b = centre_blue[k];
             for (std::size_t j = 0; j < rescan_block; ++j) {
-                const float d0 = red[j] - r;
-                const float d1 = green[j] - g;
-                const float d2 = blue[j] - b;
-                const float distance = d0 * d0 + d1 * d1 + d2 * d2;
+                const float distance = squared_difference(red[j], green[j], blue[j], r, g, b);
                 const bool closer = distance < best[j];
                 second[j] = closer ? best[j] : (distance < second[j] ? distance : second[j]);
                 best_centre[j] = closer ? std::int32_t(k) : best_centre[j];
