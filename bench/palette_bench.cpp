@@ -8,7 +8,6 @@
 
 #include "extract_colors.h"
 #include "image_file.h"
-#include "memory_reuse.h"
 #include "preview_window.h"
 #include "source_image.h"
 
@@ -98,7 +97,6 @@ JsonFields measure(const QString &path, int repeat, bool baseline)
 
 int main(int argc, char *argv[])
 {
-    keep_freed_memory_for_reuse(); // as the application does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,5 +1,4 @@
 #include "main_window.h"
-#include "memory_reuse.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -22,7 +21,6 @@ QIcon application_icon()
 
 int main(int argc, char *argv[])
 {
-    keep_freed_memory_for_reuse();
     QApplication app(argc, argv);
     // Lets the task bar match the windows to the launcher entry, and so to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(COLOR_PALETTE_APP_ID));

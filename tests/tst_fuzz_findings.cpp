@@ -1,48 +1,54 @@
-#include "extract_colors.h"
+#include "drop_zone.h"
 #include "image_file.h"
-#include "preview_window.h"
-#include "source_image.h"
+#include "stdout_capture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QTest>
 
-#include <exception>
-
 // The inputs with which the fuzzer once broke something, each taken down the road of a drop
-// again: in the sanitizer build, anything undefined fails here.
+// again, with the outcome its fix gives: reverting a fix changes the outcome and fails here, and
+// in the sanitizer build anything undefined fails too.
 class TestFuzzFindings : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void each_finding_fails_cleanly_or_gives_a_palette_data();
-    void each_finding_fails_cleanly_or_gives_a_palette();
+    void each_finding_gives_its_outcome_data();
+    void each_finding_gives_its_outcome();
 };
 
-void TestFuzzFindings::each_finding_fails_cleanly_or_gives_a_palette_data()
+void TestFuzzFindings::each_finding_gives_its_outcome_data()
 {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("printed");
+
+    // A forged width and bit depth: no bitmap at all.
+    QTest::newRow("bmp-forged-width-and-depth.bmp")
+            << "bmp-forged-width-and-depth.bmp"
+            << "Error loading image: The bitmap's header is damaged\n";
+    // A row size times a height beyond 64 bits, in the check for a cut-short file.
+    QTest::newRow("bmp-row-times-height-overflow.bmp")
+            << "bmp-row-times-height-overflow.bmp"
+            << "Error loading image: The image data ends too soon: the file is damaged\n";
+
+    // Every finding in the folder has its row.
     const QDir findings(QStringLiteral(QT_TESTCASE_SOURCEDIR "/fuzz/findings"));
-    const QStringList names = findings.entryList(QDir::Files);
-    QVERIFY(!names.isEmpty());
-    for (const QString &name : names)
-        QTest::newRow(qPrintable(name)) << findings.filePath(name);
+    QCOMPARE(findings.entryList(QDir::Files).size(), 2);
 }
 
-void TestFuzzFindings::each_finding_fails_cleanly_or_gives_a_palette()
+void TestFuzzFindings::each_finding_gives_its_outcome()
 {
-    QFETCH(QString, path);
-    QFile file(path);
+    QFETCH(QString, name);
+    QFETCH(QString, printed);
+    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/fuzz/findings/") + name);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    try {
-        const SourceImage image = decode_image(file);
-        const Palette palette = extract_colors(image);
-        const PreviewWindow window(image, palette);
-        QCOMPARE(palette.size(), std::size_t(10));
-    } catch (const std::exception &error) {
-        QVERIFY(*error.what() != '\0'); // a failure with a description, as the drop prints it
-    }
+
+    DropZone zone;
+    StdoutCapture output;
+    const bool shown = zone.show_palette([&] { return decode_image(file); });
+    QCOMPARE(output.finish(), printed);
+    QCOMPARE(shown, printed.isEmpty());
 }
 
 QTEST_MAIN(TestFuzzFindings)

@@ -1,9 +1,11 @@
-#include "color_samples.h"
+// White-box: the clustering's own parts are checked against plain implementations, so this
+// suite sees the library's private headers.
+#include "bounded_lloyd.h"
+#include "cluster_measures.h"
+#include "clustering/kmeans.h"
 #include "extract_colors.h"
 #include "fixtures.h"
-#include "kmeans.h"
 #include "kmeans_seeding.h"
-#include "lloyd.h"
 
 #include <QTest>
 
@@ -19,11 +21,16 @@ struct Blob
     int size;
 };
 
+void add(ColorSamples &samples, const RgbColor &color, std::uint32_t count)
+{
+    samples.add(color.red, color.green, color.blue, count);
+}
+
 ColorSamples unit_samples(const std::vector<RgbColor> &colors)
 {
     ColorSamples samples;
     for (const RgbColor &color : colors)
-        samples.add(color, 1);
+        add(samples, color, 1);
     return samples;
 }
 
@@ -259,7 +266,9 @@ private slots:
     void bounded_iterations_match_plain_ones_data();
     void bounded_iterations_match_plain_ones();
     void parallel_runs_match_runs_in_sequence();
+    void rejects_unusable_input_data();
     void rejects_unusable_input();
+    void ten_samples_make_ten_clusters_even_as_two_colours();
 };
 
 void TestKMeans::finds_separated_groups()
@@ -297,7 +306,7 @@ void TestKMeans::weights_stand_for_repeated_points()
     ColorSamples weighted;
     std::vector<RgbColor> repeated;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
-        weighted.add(distinct[i], counts[i]);
+        add(weighted, distinct[i], counts[i]);
         repeated.insert(repeated.end(), counts[i], distinct[i]);
     }
 
@@ -335,9 +344,9 @@ void TestKMeans::labels_name_the_nearest_centre()
 void TestKMeans::keeps_empty_clusters_when_colours_run_out()
 {
     ColorSamples samples;
-    samples.add({ 255, 0, 0 }, 50);
-    samples.add({ 0, 0, 255 }, 30);
-    samples.add({ 0, 255, 0 }, 20);
+    samples.add(255, 0, 0, 50);
+    samples.add(0, 0, 255, 30);
+    samples.add(0, 255, 0, 20);
     const KMeansResult result = kmeans(samples, { 10, 10, 42, 300 });
 
     QCOMPARE(result.centres.size(), std::size_t(10));
@@ -400,7 +409,7 @@ void TestKMeans::bounded_iterations_match_plain_ones_data()
     for (int r = 0; r < 256; r += 51)
         for (int g = 0; g < 256; g += 51)
             for (int b = 0; b < 256; b += 85)
-                lattice.add({ r, g, b }, std::uint32_t(1 + (r + g + b) % 3));
+                lattice.add(r, g, b, std::uint32_t(1 + (r + g + b) % 3));
     QTest::newRow("lattice, ties") << lattice << 8 << Start::seeded;
     // Centres a hair's breadth from the midpoints between lattice colours: distances that differ
     // far below what single precision can tell apart must still go to the nearer centre.
@@ -421,7 +430,7 @@ void TestKMeans::bounded_iterations_match_plain_ones()
     std::mt19937_64 engine(42);
     // One set of work arrays for every run, as each thread of the clustering keeps its own.
     KMeansSeeding seeding(samples);
-    LloydIterations iterations(samples, std::size_t(n_clusters));
+    BoundedLloyd iterations(samples, std::size_t(n_clusters));
     const auto same = [](const KMeansResult &bounded, const KMeansResult &plain) {
         QCOMPARE(bounded.labels, plain.labels);
         QCOMPARE(bounded.centres, plain.centres); // bit for bit
@@ -433,11 +442,11 @@ void TestKMeans::bounded_iterations_match_plain_ones()
                 start_centres(start, seeding, samples, n_clusters, run, engine);
         for (const int max_iterations : { 1, 3, 300 }) {
             const KMeansResult plain = PlainLloyd(samples).run(centres, max_iterations, tolerance);
-            same(iterations.run(centres, max_iterations, tolerance), plain);
+            same(iterations.run(centres, nullptr, max_iterations, tolerance), plain);
             // The first assignment as the seeding found it, not measured again.
+            const InitialAssignment assignment = seeding.assignment();
             if (start == Start::seeded && !QTest::currentTestFailed())
-                same(iterations.run(centres, seeding.assignment(), max_iterations, tolerance),
-                     plain);
+                same(iterations.run(centres, &assignment, max_iterations, tolerance), plain);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -456,8 +465,11 @@ void TestKMeans::parallel_runs_match_runs_in_sequence()
     int iterations = 0;
     const double tolerance = convergence_tolerance(samples);
     for (int run = 0; run < settings.n_init; ++run) {
-        const std::vector<ColorPoint> start = seed_centres(samples, settings.n_clusters, engine);
-        const KMeansResult result = lloyd(samples, start, settings.max_iterations, tolerance);
+        const std::vector<ColorPoint> start =
+                KMeansSeeding(samples).centres(settings.n_clusters, engine);
+        const KMeansResult result =
+                BoundedLloyd(samples, start.size())
+                        .run(start, nullptr, settings.max_iterations, tolerance);
         iterations += result.iterations;
         if (result.inertia < best.inertia)
             best = result;
@@ -470,23 +482,39 @@ void TestKMeans::parallel_runs_match_runs_in_sequence()
     QCOMPARE(parallel.iterations, iterations);
 }
 
-void TestKMeans::rejects_unusable_input()
+void TestKMeans::rejects_unusable_input_data()
 {
-    ColorSamples two_colors;
-    two_colors.add({ 1, 2, 3 }, 4);
-    two_colors.add({ 4, 5, 6 }, 5);
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(two_colors, { 10, 10, 42, 300 }));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(ColorSamples(), { 1, 10, 42, 300 }));
+    QTest::addColumn<ColorSamples>("samples");
+    QTest::addColumn<int>("n_clusters");
 
+    ColorSamples two_colors;
+    two_colors.add(1, 2, 3, 4);
+    two_colors.add(4, 5, 6, 5);
+    QTest::newRow("fewer samples than clusters") << two_colors << 10;
+    QTest::newRow("no samples") << ColorSamples() << 1;
     ColorSamples fractional = two_colors;
     fractional.red[0] = 0.5;
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(fractional, { 2, 10, 42, 300 }));
+    QTest::newRow("fractional component") << fractional << 2;
     ColorSamples too_many = two_colors;
     too_many.counts = { ColorSamples::max_total_count, 1.0 };
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(too_many, { 2, 10, 42, 300 }));
+    QTest::newRow("more than 2^32 samples") << too_many << 2;
+    ColorSamples mismatched = two_colors;
+    mismatched.blue.pop_back();
+    QTest::newRow("a component missing") << mismatched << 2;
+}
 
-    // Ten samples are enough for ten clusters, even as two distinct colours.
-    two_colors.counts[0] = 5;
+void TestKMeans::rejects_unusable_input()
+{
+    QFETCH(ColorSamples, samples);
+    QFETCH(int, n_clusters);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kmeans(samples, { n_clusters, 10, 42, 300 }));
+}
+
+void TestKMeans::ten_samples_make_ten_clusters_even_as_two_colours()
+{
+    ColorSamples two_colors;
+    two_colors.add(1, 2, 3, 5);
+    two_colors.add(4, 5, 6, 5);
     QCOMPARE(kmeans(two_colors, { 10, 10, 42, 300 }).centres.size(), std::size_t(10));
 }
 

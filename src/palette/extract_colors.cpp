@@ -1,20 +1,21 @@
 #include "extract_colors.h"
 
-#include "color_samples.h"
+#include "clustering/kmeans.h"
 #include "image_error.h"
-#include "kmeans.h"
 #include "source_image.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 namespace {
 
 // The clustering sees at most this many pixels a side, whatever the size of the image.
 constexpr int max_cluster_side = 150;
+// The best of ten runs, from a fixed seed: one image always gives the same palette.
 constexpr int kmeans_runs = 10;
-constexpr int kmeans_seed = 42;
+constexpr std::uint64_t kmeans_seed = 42;
 // Pixels less than half opaque take no part: they show more of what lies behind than of their
 // own colour.
 constexpr int min_alpha = 128;
@@ -173,7 +174,9 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
                                  .arg(pixel_count)
                                  .arg(n_colors));
 
-    const KMeansSettings settings{ n_colors, kmeans_runs, kmeans_seed };
+    const KMeansSettings settings{ .n_clusters = n_colors,
+                                   .n_init = kmeans_runs,
+                                   .seed = kmeans_seed };
     const KMeansResult clusters = kmeans(distinct, settings);
 
     std::vector<RgbColor> colors(clusters.centres.size());

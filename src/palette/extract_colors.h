@@ -1,7 +1,7 @@
 #ifndef EXTRACT_COLORS_H
 #define EXTRACT_COLORS_H
 
-#include "color_samples.h"
+#include "clustering/kmeans_types.h"
 #include "palette.h"
 
 #include <QImage>

@@ -115,12 +115,20 @@ void DropZone::dropEvent(QDropEvent *event)
         return;
     // The first URL, whichever URL made the drag acceptable; a remote one gives an empty path.
     const QString path = urls.constFirst().toLocalFile();
-    try {
-        process_image(open_image(path));
+    if (show_palette([&] { return open_image(path); }))
         accept_as_copy(event);
+    else
+        event->ignore();
+}
+
+bool DropZone::show_palette(const std::function<SourceImage()> &open_picture)
+{
+    try {
+        process_image(open_picture());
+        return true;
     } catch (const std::exception &error) {
         report_failure(error.what());
-        event->ignore();
+        return false;
     }
 }
 

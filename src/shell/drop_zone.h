@@ -3,6 +3,7 @@
 
 #include <QFrame>
 
+#include <functional>
 #include <memory>
 
 class PreviewWindow;
@@ -18,6 +19,10 @@ public:
     explicit DropZone(QWidget *parent = nullptr);
     ~DropZone() override;
 
+    // The road of every picture, whichever way it comes: opened by open_picture, then its
+    // palette in a new palette window. A failure prints the one error line; a picture that
+    // can't be opened leaves the open palette window as it was. Tells whether a window opened.
+    bool show_palette(const std::function<SourceImage()> &open_picture);
     // Puts a new palette window for the image in place of the current one; throws ImageError.
     void process_image(const SourceImage &image);
     void close_preview_window();

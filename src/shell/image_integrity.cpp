@@ -201,8 +201,9 @@ bool bmp_is_complete(ByteStream &stream, qint64 available)
     if (width < 0 || height < 0 || planes < 0 || bits < 0 || compression < 0 || image_size < 0)
         return false;
     constexpr qint64 max_bits = 64;
+    // The reader would refuse it too, but only as an "Unknown error".
     if (width > 0x7fffffffLL || bits > max_bits)
-        return true; // no bitmap at all: for the reader to refuse
+        throw ImageError(QStringLiteral("The bitmap's header is damaged"));
     if (pixel_offset > available)
         return false;
     const qint64 data_available = available - pixel_offset;

@@ -1,18 +1,15 @@
 // libFuzzer target: the bytes of a dropped file, taken down the whole road of a drop behind the
-// window: decoding, palette extraction and the palette window (offscreen). Failures with a
-// description are the expected outcome for most inputs; anything else is a finding.
+// window: decoding, palette extraction and the palette window (offscreen). A failure prints the
+// error line, the expected outcome for most inputs; anything else is a finding.
 
-#include "extract_colors.h"
+#include "drop_zone.h"
 #include "image_file.h"
-#include "preview_window.h"
-#include "source_image.h"
 
 #include <QApplication>
 #include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -28,12 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
-    try {
-        const SourceImage image = decode_image(file);
-        const Palette palette = extract_colors(image);
-        const PreviewWindow window(image, palette);
-    } catch (const std::exception &) {
-        // What the drop handler prints; not a finding.
-    }
+    DropZone zone;
+    zone.show_palette([&] { return decode_image(file); });
     return 0;
 }

@@ -1,11 +1,14 @@
-#ifndef COLOR_SAMPLES_H
-#define COLOR_SAMPLES_H
+#ifndef CLUSTERING_KMEANS_TYPES_H
+#define CLUSTERING_KMEANS_TYPES_H
 
-#include "rgb_color.h"
+// The types that everything in the clustering builds on: what goes in, what comes out.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+using ColorPoint = std::array<double, 3>;
 
 // Distinct 8-bit colours, each with the number of samples (pixels) it stands for, held as one
 // array per component so that the distance loops vectorise. Every value is a whole number and
@@ -21,11 +24,11 @@ struct ColorSamples
     std::vector<double> blue;
     std::vector<double> counts;
 
-    void add(const RgbColor &color, std::uint32_t count)
+    void add(int red_value, int green_value, int blue_value, std::uint32_t count)
     {
-        red.push_back(color.red);
-        green.push_back(color.green);
-        blue.push_back(color.blue);
+        red.push_back(red_value);
+        green.push_back(green_value);
+        blue.push_back(blue_value);
         counts.push_back(count);
     }
 
@@ -40,4 +43,12 @@ struct ColorSamples
     std::size_t size() const { return counts.size(); }
 };
 
-#endif // COLOR_SAMPLES_H
+struct KMeansResult
+{
+    std::vector<ColorPoint> centres;
+    std::vector<int> labels; // one per sample: the number of its nearest centre
+    double inertia = 0.0; // weighted sum of squared distances to the centres, of the best run
+    int iterations = 0; // Lloyd iterations of all runs together
+};
+
+#endif // CLUSTERING_KMEANS_TYPES_H

@@ -1,8 +1,8 @@
-#include "kmeans.h"
+#include "clustering/kmeans.h"
 
-#include "color_samples.h"
+#include "bounded_lloyd.h"
+#include "cluster_measures.h"
 #include "kmeans_seeding.h"
-#include "lloyd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -115,17 +115,18 @@ private:
     void work()
     {
         KMeansSeeding seeding(samples);
-        LloydIterations iterations(samples, std::size_t(settings.n_clusters));
+        BoundedLloyd iterations(samples, std::size_t(settings.n_clusters));
         for (int run = next_run++; run < settings.n_init; run = next_run++)
             results[run] = single_run(run, seeding, iterations);
     }
 
-    KMeansResult single_run(int run, KMeansSeeding &seeding, LloydIterations &iterations) const
+    KMeansResult single_run(int run, KMeansSeeding &seeding, BoundedLloyd &iterations) const
     {
         std::mt19937_64 engine(settings.seed);
         engine.discard(std::uint64_t(run) * seeding_draws(settings.n_clusters));
         const std::vector<ColorPoint> centres = seeding.centres(settings.n_clusters, engine);
-        return iterations.run(centres, seeding.assignment(), settings.max_iterations, tolerance);
+        const InitialAssignment assignment = seeding.assignment();
+        return iterations.run(centres, &assignment, settings.max_iterations, tolerance);
     }
 
     const ColorSamples &samples;

@@ -1,8 +1,7 @@
 #include "bounded_lloyd.h"
 
+#include "cluster_measures.h"
 #include "color_distance.h"
-#include "color_samples.h"
-#include "lloyd.h"
 
 #include <algorithm>
 #include <cmath>

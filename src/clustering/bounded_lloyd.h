@@ -1,8 +1,8 @@
 #ifndef BOUNDED_LLOYD_H
 #define BOUNDED_LLOYD_H
 
-#include "kmeans.h"
-#include "lloyd.h"
+#include "clustering/kmeans_types.h"
+#include "initial_assignment.h"
 #include "lloyd_kernels.h"
 
 #include <array>
@@ -15,6 +15,12 @@
 // Bounds and measurements are in single precision with margins that keep them true; where two
 // centres come too close to call in single precision, the sample is measured in double, as
 // plain iterations measure it.
+// Lloyd iterations from the given centres: assign each sample to its nearest centre (the lowest
+// number on a tie), give a cluster left empty the sample farthest from its centre, move each
+// centre to its cluster's weighted mean; until no label changes, the centres' total squared
+// movement is at most tolerance, or max_iterations; then a last assignment to the final centres.
+// The result is that of plain iterations, label for label and bit for bit. The work arrays are
+// allocated once, for as many runs over the same samples as wanted.
 class BoundedLloyd
 {
 public:

@@ -1,8 +1,7 @@
 #ifndef COLOR_DISTANCE_H
 #define COLOR_DISTANCE_H
 
-#include "color_samples.h"
-#include "kmeans.h"
+#include "clustering/kmeans_types.h"
 
 #include <cstddef>
 

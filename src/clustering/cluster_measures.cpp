@@ -1,8 +1,6 @@
-#include "lloyd.h"
+#include "cluster_measures.h"
 
-#include "bounded_lloyd.h"
 #include "color_distance.h"
-#include "color_samples.h"
 
 #include <array>
 
@@ -41,33 +39,6 @@ double stable_sum(std::size_t n, Term term)
 }
 
 } // namespace
-
-LloydIterations::LloydIterations(const ColorSamples &samples, std::size_t n_clusters)
-    : bounded(std::make_unique<BoundedLloyd>(samples, n_clusters))
-{
-}
-
-LloydIterations::~LloydIterations() = default;
-
-KMeansResult LloydIterations::run(const std::vector<ColorPoint> &initial_centres,
-                                  int max_iterations, double tolerance)
-{
-    return bounded->run(initial_centres, nullptr, max_iterations, tolerance);
-}
-
-KMeansResult LloydIterations::run(const std::vector<ColorPoint> &initial_centres,
-                                  const InitialAssignment &assignment, int max_iterations,
-                                  double tolerance)
-{
-    return bounded->run(initial_centres, &assignment, max_iterations, tolerance);
-}
-
-KMeansResult lloyd(const ColorSamples &samples, const std::vector<ColorPoint> &initial_centres,
-                   int max_iterations, double tolerance)
-{
-    return LloydIterations(samples, initial_centres.size())
-            .run(initial_centres, max_iterations, tolerance);
-}
 
 double convergence_tolerance(const ColorSamples &samples)
 {

@@ -1,8 +1,8 @@
 #ifndef KMEANS_SEEDING_H
 #define KMEANS_SEEDING_H
 
-#include "kmeans.h"
-#include "lloyd.h"
+#include "clustering/kmeans_types.h"
+#include "initial_assignment.h"
 
 #include <array>
 #include <cstddef>
@@ -48,8 +48,5 @@ private:
     std::vector<double> block_masses; // the masses (count times closest) of each block of samples
     double total_mass = 0.0;
 };
-
-std::vector<ColorPoint> seed_centres(const ColorSamples &samples, int n_clusters,
-                                     std::mt19937_64 &engine);
 
 #endif // KMEANS_SEEDING_H

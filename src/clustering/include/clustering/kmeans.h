@@ -1,28 +1,17 @@
-#ifndef KMEANS_H
-#define KMEANS_H
+#ifndef CLUSTERING_KMEANS_H
+#define CLUSTERING_KMEANS_H
 
-#include <array>
+#include "clustering/kmeans_types.h"
+
 #include <cstdint>
-#include <vector>
 
-struct ColorSamples;
-
-using ColorPoint = std::array<double, 3>;
-
+// What a caller chooses; the clustering has no opinion on the first three.
 struct KMeansSettings
 {
-    int n_clusters = 10;
-    int n_init = 10;
-    std::uint64_t seed = 42;
+    int n_clusters = 0;
+    int n_init = 0;
+    std::uint64_t seed = 0;
     int max_iterations = 300;
-};
-
-struct KMeansResult
-{
-    std::vector<ColorPoint> centres;
-    std::vector<int> labels; // one per sample: the number of its nearest centre
-    double inertia = 0.0; // weighted sum of squared distances to the centres, of the best run
-    int iterations = 0; // Lloyd iterations of all runs together
 };
 
 // Weighted k-means of colours: each sample stands for its count of identical pixels, so that
@@ -33,4 +22,4 @@ struct KMeansResult
 // Throws std::invalid_argument when the counts add up to fewer samples than clusters.
 KMeansResult kmeans(const ColorSamples &samples, const KMeansSettings &settings);
 
-#endif // KMEANS_H
+#endif // CLUSTERING_KMEANS_H

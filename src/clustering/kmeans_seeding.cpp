@@ -1,7 +1,6 @@
 #include "kmeans_seeding.h"
 
 #include "color_distance.h"
-#include "color_samples.h"
 #include "vector_clones.h"
 
 #include <algorithm>
@@ -216,10 +215,4 @@ std::size_t KMeansSeeding::draw(std::mt19937_64 &engine) const
         }
     }
     return samples.size() - 1;
-}
-
-std::vector<ColorPoint> seed_centres(const ColorSamples &samples, int n_clusters,
-                                     std::mt19937_64 &engine)
-{
-    return KMeansSeeding(samples).centres(n_clusters, engine);
 }
