@@ -3,9 +3,9 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTimer>
 
 class TestColorButton : public QObject
 {
@@ -76,17 +76,23 @@ void TestColorButton::click_copies_and_confirms()
 void TestColorButton::check_mark_lasts_800_ms_after_last_click()
 {
     ColorButton button(RgbColor{ 255, 8, 0 });
+    const auto *timer = button.findChild<QTimer *>();
+    QVERIFY(timer);
     QTest::mouseClick(&button, Qt::LeftButton);
-    QTest::qWait(500);
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QElapsedTimer since_second_click;
-    since_second_click.start();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 800);
 
-    // 1100 ms after the first click a timer that was not restarted would have fired.
-    QTest::qWait(600);
+    // The second click starts the 800 ms again: a timer left running from the first would
+    // have at most 500 ms to go. (If the machine stalls so long that the first one fires, the
+    // second click starts a fresh one, and the check holds all the same.)
+    QTest::qWait(300);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QVERIFY(timer->remainingTime() > 600);
     QCOMPARE(button.text(), QStringLiteral("\u2713"));
+
     QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("ff0800"), 5000);
-    QVERIFY(since_second_click.elapsed() >= 800);
+    QVERIFY(!timer->isActive());
 }
 
 void TestColorButton::tells_screen_readers_what_it_does()

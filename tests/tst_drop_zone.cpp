@@ -1,4 +1,4 @@
-#include "drop_driver.h"
+#include "drop_suite.h"
 #include "drop_zone.h"
 #include "fixtures.h"
 #include "main_window.h"
@@ -25,14 +25,11 @@ constexpr QPoint drop_point(110, 110); // the middle of the drop zone
 } // namespace
 
 // Drags and drops go to the main window, as a person's would.
-class TestDropZone : public QObject
+class TestDropZone : public DropSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void builds_the_main_window();
     void drop_zone_tells_what_to_drop();
     void accepts_drags_of_image_files_data();
@@ -60,27 +57,7 @@ private:
     bool drop(const QList<QUrl> &urls) { return driver->drop(urls); }
     bool drop_file(const QString &path) { return driver->drop_file(path); }
     QString image_path();
-
-    std::unique_ptr<QTemporaryDir> files;
-    std::unique_ptr<MainWindow> main_window;
-    std::unique_ptr<DropDriver> driver;
 };
-
-void TestDropZone::init()
-{
-    files = std::make_unique<QTemporaryDir>();
-    main_window = std::make_unique<MainWindow>();
-    driver = std::make_unique<DropDriver>(*main_window);
-    main_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main_window.get()));
-}
-
-void TestDropZone::cleanup()
-{
-    driver.reset();
-    main_window.reset();
-    QVERIFY(open_palette_windows().isEmpty());
-}
 
 QString TestDropZone::image_path()
 {

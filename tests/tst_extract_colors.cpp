@@ -162,23 +162,29 @@ void TestExtractColors::fewer_colours_than_clusters_sort_last()
 void TestExtractColors::needs_ten_pixels_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("succeeds");
-    QTest::newRow("2 x 5") << QSize(2, 5) << true;
-    QTest::newRow("1 x 10") << QSize(1, 10) << true;
-    QTest::newRow("3 x 3") << QSize(3, 3) << false;
-    QTest::newRow("1 x 1") << QSize(1, 1) << false;
-    QTest::newRow("sliver reduced below ten pixels") << QSize(20000, 1) << true;
+    QTest::addColumn<QString>("error"); // empty: gives a palette
+    QTest::newRow("2 x 5") << QSize(2, 5) << QString();
+    QTest::newRow("1 x 10") << QSize(1, 10) << QString();
+    QTest::newRow("3 x 3") << QSize(3, 3) << "Image too small: 9 pixels, at least 10 needed";
+    QTest::newRow("1 x 1") << QSize(1, 1) << "Image too small: 1 pixels, at least 10 needed";
+    QTest::newRow("sliver reduced below ten pixels") << QSize(20000, 1) << QString();
 }
 
 void TestExtractColors::needs_ten_pixels()
 {
     QFETCH(QSize, size);
-    QFETCH(bool, succeeds);
+    QFETCH(QString, error);
     const SourceImage image(fixtures::photo_like_image(size));
-    if (succeeds)
+    if (error.isEmpty()) {
         QCOMPARE(extract_colors(image).size(), std::size_t(10));
-    else
-        QVERIFY_THROWS_EXCEPTION(ImageError, extract_colors(image));
+        return;
+    }
+    try {
+        extract_colors(image);
+        QFAIL("no failure");
+    } catch (const ImageError &failure) {
+        QCOMPARE(QString::fromUtf8(failure.what()), error);
+    }
 }
 
 void TestExtractColors::same_image_gives_same_palette()

@@ -1,4 +1,4 @@
-#include "drop_driver.h"
+#include "drop_suite.h"
 #include "fixtures.h"
 #include "main_window.h"
 #include "preview_window.h"
@@ -79,14 +79,11 @@ void add_damaged_rows(const char *format, const QByteArray &bytes, qsizetype tra
 
 // Whatever sits in a user's folder: each bad drop prints one line and leaves the palette window
 // that was open before.
-class TestHostileDrops : public QObject
+class TestHostileDrops : public DropSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void bad_drop_reports_once_and_keeps_window_data();
     void bad_drop_reports_once_and_keeps_window();
     void file_vanishing_before_the_drop();
@@ -101,27 +98,7 @@ private:
     // given, and left the palette window that was open.
     void expect_rejected(const QString &path, const QString &description,
                          const std::function<void()> &meanwhile = {});
-
-    std::unique_ptr<QTemporaryDir> files;
-    std::unique_ptr<MainWindow> main_window;
-    std::unique_ptr<DropDriver> driver;
 };
-
-void TestHostileDrops::init()
-{
-    files = std::make_unique<QTemporaryDir>();
-    main_window = std::make_unique<MainWindow>();
-    driver = std::make_unique<DropDriver>(*main_window);
-    main_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main_window.get()));
-}
-
-void TestHostileDrops::cleanup()
-{
-    driver.reset();
-    main_window.reset();
-    QVERIFY(open_palette_windows().isEmpty());
-}
 
 void TestHostileDrops::make_fixture(const QString &kind, const QString &path,
                                     const QByteArray &content)
@@ -247,39 +224,26 @@ void TestHostileDrops::file_without_read_permission()
     expect_rejected(path, QString());
 }
 
+// Slivers whose preview rounds to nothing on one side still give a palette window.
 void TestHostileDrops::odd_sizes_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<QString>("failure"); // empty: gives a palette
-
-    QTest::newRow("1 x 20000") << QSize(1, 20000) << QString();
-    QTest::newRow("20000 x 1") << QSize(20000, 1) << QString();
-    QTest::newRow("2 x 5") << QSize(2, 5) << QString();
-    QTest::newRow("3 x 3") << QSize(3, 3) << u"Image too small: 9 pixels, at least 10 needed"_s;
-    QTest::newRow("1 x 1") << QSize(1, 1) << u"Image too small: 1 pixels, at least 10 needed"_s;
+    QTest::newRow("1 x 20000") << QSize(1, 20000);
+    QTest::newRow("20000 x 1") << QSize(20000, 1);
 }
 
 void TestHostileDrops::odd_sizes()
 {
     QFETCH(QSize, size);
-    QFETCH(QString, failure);
     const QString path =
             fixtures::write_file(QDir(files->path()), u"odd.png"_s,
                                  fixtures::encoded(fixtures::photo_like_image(size), "png"));
 
     StdoutCapture output;
-    const bool dropped = driver->drop_file(path);
-    const QString printed = output.finish();
-    QCOMPARE(dropped, failure.isEmpty());
-    if (failure.isEmpty()) {
-        QCOMPARE(printed, QString());
-        QCOMPARE(open_palette_windows().size(), 1);
-        QCOMPARE(open_palette_windows().constFirst()->findChildren<QPushButton *>().size(), 10);
-    } else {
-        // The image opened, so the palette window had already gone when the extraction failed.
-        QCOMPARE(printed, u"Error loading image: %1\n"_s.arg(failure));
-        QVERIFY(open_palette_windows().isEmpty());
-    }
+    QVERIFY(driver->drop_file(path));
+    QCOMPARE(output.finish(), QString());
+    QCOMPARE(open_palette_windows().size(), 1);
+    QCOMPARE(open_palette_windows().constFirst()->findChildren<QPushButton *>().size(), 10);
 }
 
 QTEST_MAIN(TestHostileDrops)
