@@ -1,7 +1,14 @@
 # Installs a build into a scratch prefix and checks the tree as a desktop reads it: the files
 # are where the launcher entry's names are looked up, and the launcher entry and the AppStream
 # file pass their validators.
+# Skipped (it says "Skipped:") without the two validators.
 #   cmake -D BUILD_DIR=... -D PREFIX=... -D APP_ID=... -P check_install.cmake
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+find_program(APPSTREAMCLI appstreamcli)
+if(NOT DESKTOP_FILE_VALIDATE OR NOT APPSTREAMCLI)
+    message("Skipped: needs desktop-file-validate and appstreamcli")
+    return()
+endif()
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
@@ -21,11 +28,11 @@ foreach(file IN LISTS expected)
 endforeach()
 
 # desktop-file-validate fails only on errors; its warnings count too.
-execute_process(COMMAND desktop-file-validate ${PREFIX}/share/applications/${APP_ID}.desktop
+execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/share/applications/${APP_ID}.desktop
     OUTPUT_VARIABLE complaints ERROR_VARIABLE complaints COMMAND_ERROR_IS_FATAL ANY)
 if(complaints)
     message(FATAL_ERROR "desktop-file-validate:\n${complaints}")
 endif()
 
 # Validates the metainfo file and checks that its launchable is in the tree.
-execute_process(COMMAND appstreamcli validate-tree --no-net ${PREFIX} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${PREFIX} COMMAND_ERROR_IS_FATAL ANY)

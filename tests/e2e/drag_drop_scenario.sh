@@ -110,7 +110,11 @@ require_tools()
     for tool in Xvfb openbox xdotool xdpyinfo xprop xwininfo wmctrl xclip xwd convert identify compare; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
-    [ ${#missing[@]} -eq 0 ] || fail "missing ${missing[*]}: run scripts/install-dependencies"
+    # Skipped, not failed, where the tools are missing (scripts/install-dependencies has them).
+    if [ ${#missing[@]} -ne 0 ]; then
+        echo "Skipped: missing ${missing[*]}"
+        exit 77
+    fi
 }
 
 # --- the X server and the window manager ------------------------------------------------------
