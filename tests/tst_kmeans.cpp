@@ -257,6 +257,7 @@ class TestKMeans : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void finds_separated_groups();
     void weights_stand_for_repeated_points();
     void labels_name_the_nearest_centre();
@@ -270,6 +271,15 @@ private slots:
     void rejects_unusable_input();
     void ten_samples_make_ten_clusters_even_as_two_colours();
 };
+
+// A build of the clustering for one instruction set runs only where the processor has it.
+void TestKMeans::initTestCase()
+{
+#ifdef REQUIRED_CPU_FEATURE
+    if (!__builtin_cpu_supports(REQUIRED_CPU_FEATURE))
+        QSKIP("the processor lacks " REQUIRED_CPU_FEATURE);
+#endif
+}
 
 void TestKMeans::finds_separated_groups()
 {
