@@ -267,6 +267,7 @@ private slots:
     void bounded_iterations_match_plain_ones_data();
     void bounded_iterations_match_plain_ones();
     void parallel_runs_match_runs_in_sequence();
+    void work_arrays_kept_from_larger_samples_change_nothing();
     void rejects_unusable_input_data();
     void rejects_unusable_input();
     void ten_samples_make_ten_clusters_even_as_two_colours();
@@ -490,6 +491,41 @@ void TestKMeans::parallel_runs_match_runs_in_sequence()
     QCOMPARE(parallel.centres, best.centres);
     QCOMPARE(parallel.inertia, best.inertia);
     QCOMPARE(parallel.iterations, iterations);
+}
+
+void TestKMeans::work_arrays_kept_from_larger_samples_change_nothing()
+{
+    const ColorSamples large = photo_samples({ 150, 120 });
+    const ColorSamples small = scattered(700);
+    const int n_clusters = 10;
+    std::mt19937_64 engine(42);
+    const std::vector<ColorPoint> start = KMeansSeeding(small).centres(n_clusters, engine);
+    const double tolerance = convergence_tolerance(small);
+    const KMeansResult fresh = BoundedLloyd(small, n_clusters).run(start, nullptr, 300, tolerance);
+
+    // One iteration from a crowded start leaves many samples unsettled: their flags and bounds
+    // stay in the arrays for the next samples to trip over.
+    KMeansSeeding seeding(large);
+    std::mt19937_64 large_engine(7);
+    seeding.centres(n_clusters + 6, large_engine);
+    BoundedLloyd iterations(large, std::size_t(n_clusters) + 6);
+    iterations.run(std::vector<ColorPoint>(n_clusters + 6, point(large, 0)), nullptr, 1,
+                   convergence_tolerance(large));
+    seeding.prepare(small);
+    iterations.prepare(small, n_clusters);
+    std::mt19937_64 same_engine(42);
+    QCOMPARE(seeding.centres(n_clusters, same_engine), start);
+    const KMeansResult reused = iterations.run(start, nullptr, 300, tolerance);
+    QCOMPARE(reused.labels, fresh.labels);
+    QCOMPARE(reused.centres, fresh.centres);
+    QCOMPARE(reused.iterations, fresh.iterations);
+
+    // The same through the whole call, whose threads keep their work arrays between calls.
+    const KMeansResult first = kmeans(small, { n_clusters, 10, 42, 300 });
+    kmeans(large, { n_clusters + 6, 10, 42, 300 });
+    const KMeansResult again = kmeans(small, { n_clusters, 10, 42, 300 });
+    QCOMPARE(again.labels, first.labels);
+    QCOMPARE(again.centres, first.centres);
 }
 
 void TestKMeans::rejects_unusable_input_data()

@@ -7,40 +7,54 @@
 #include <cmath>
 #include <limits>
 
-// Every array is allocated here, once for all the runs that follow. The arrays that kernels fill
-// a block at a time have room for one block more.
-BoundedLloyd::BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
-    : samples(samples),
-      n_clusters(n_clusters),
-      red(samples.red.begin(), samples.red.end()),
-      green(samples.green.begin(), samples.green.end()),
-      blue(samples.blue.begin(), samples.blue.end()),
-      labels(samples.size()),
-      upper(samples.size() + rescan_block),
-      lower(samples.size() + rescan_block),
-      unsettled((samples.size() + 7) / 8 * 8),
-      centre_red(n_clusters),
-      centre_green(n_clusters),
-      centre_blue(n_clusters),
-      tables(n_clusters),
-      weighted(samples.size()),
-      sums(n_clusters),
-      partial_sums(interleaved_sums * n_clusters),
-      movement(n_clusters),
-      others_movement(n_clusters),
-      rescan_list(samples.size() + rescan_block),
-      change_list(samples.size() + 8),
-      nearest(samples.size() + rescan_block),
-      nearest_upper(samples.size() + rescan_block),
-      others_lower(samples.size() + rescan_block),
-      relocation_distances(samples.size())
+namespace {
+
+// Sized and zeroed as a new array would be, in the memory the array already has where it is
+// large enough.
+template <typename Value>
+void renew(std::vector<Value> &values, std::size_t n)
 {
+    values.assign(n, Value{});
+}
+
+} // namespace
+
+BoundedLloyd::BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters)
+{
+    prepare(samples, n_clusters);
+}
+
+// The arrays that kernels fill a block at a time have room for one block more.
+void BoundedLloyd::prepare(const ColorSamples &new_samples, std::size_t clusters)
+{
+    samples = &new_samples;
+    n_clusters = clusters;
+    const std::size_t n = new_samples.size();
+    red.assign(new_samples.red.begin(), new_samples.red.end());
+    green.assign(new_samples.green.begin(), new_samples.green.end());
+    blue.assign(new_samples.blue.begin(), new_samples.blue.end());
+    renew(labels, n);
+    for (auto *bounds : { &upper, &lower, &nearest_upper, &others_lower })
+        renew(*bounds, n + rescan_block);
+    renew(unsettled, (n + 7) / 8 * 8);
+    for (auto *components : { &centre_red, &centre_green, &centre_blue })
+        renew(*components, n_clusters);
+    tables.resize(n_clusters);
+    renew(weighted, n);
+    renew(sums, n_clusters);
+    renew(partial_sums, interleaved_sums * n_clusters);
+    renew(movement, n_clusters);
+    renew(others_movement, n_clusters);
+    renew(rescan_list, n + rescan_block);
+    renew(change_list, n + 8);
+    renew(nearest, n + rescan_block);
+    renew(relocation_distances, n);
     // Whole numbers: a count times a colour fits 64 bits, and so does any sum of them.
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto count = std::int64_t(samples.counts[i]);
-        weighted[i] = { count * std::int64_t(samples.red[i]),
-                        count * std::int64_t(samples.green[i]),
-                        count * std::int64_t(samples.blue[i]), count };
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto count = std::int64_t(new_samples.counts[i]);
+        weighted[i] = { count * std::int64_t(new_samples.red[i]),
+                        count * std::int64_t(new_samples.green[i]),
+                        count * std::int64_t(new_samples.blue[i]), count };
     }
 }
 
@@ -63,7 +77,7 @@ KMeansResult BoundedLloyd::run(const std::vector<ColorPoint> &initial_centres,
     }
     // The centres moved after the last assignment: every label must name its nearest one.
     assign_bounded();
-    result.inertia = inertia(samples, centres, labels);
+    result.inertia = inertia(*samples, centres, labels);
     result.centres = centres;
     result.labels.assign(labels.begin(), labels.end());
     return result;
@@ -72,12 +86,12 @@ KMeansResult BoundedLloyd::run(const std::vector<ColorPoint> &initial_centres,
 // The first assignment measures every sample and adds every cluster up afresh.
 bool BoundedLloyd::assign_all()
 {
-    for (std::size_t i = 0; i < samples.size(); ++i)
+    for (std::size_t i = 0; i < samples->size(); ++i)
         rescan_list[i] = std::uint32_t(i);
-    nearest_centres(samples.size(), rescan_list.data(), { red.data(), green.data(), blue.data() },
+    nearest_centres(samples->size(), rescan_list.data(), { red.data(), green.data(), blue.data() },
                     centre_red.data(), centre_green.data(), centre_blue.data(), n_clusters,
                     nearest.data(), upper.data(), lower.data());
-    for (std::size_t i = 0; i < samples.size(); ++i)
+    for (std::size_t i = 0; i < samples->size(); ++i)
         labels[i] = nearest[i] >= 0 ? nearest[i] : exact_nearest_centre(i);
     sum_clusters();
     return true; // every sample had no cluster before
@@ -87,7 +101,7 @@ bool BoundedLloyd::assign_all()
 // rounding many times over.
 bool BoundedLloyd::assign_as(const InitialAssignment &assignment)
 {
-    for (std::size_t i = 0; i < samples.size(); ++i) {
+    for (std::size_t i = 0; i < samples->size(); ++i) {
         labels[i] = assignment.labels[i];
         upper[i] = std::sqrt(assignment.nearest_squared[i]) + measure_margin;
         lower[i] = std::sqrt(assignment.second_squared[i]) - measure_margin;
@@ -101,7 +115,7 @@ bool BoundedLloyd::assign_as(const InitialAssignment &assignment)
 void BoundedLloyd::sum_clusters()
 {
     std::fill(partial_sums.begin(), partial_sums.end(), ClusterSum{});
-    for (std::size_t i = 0; i < samples.size(); ++i) {
+    for (std::size_t i = 0; i < samples->size(); ++i) {
         ClusterSum &sum =
                 partial_sums[(i % interleaved_sums) * n_clusters + std::size_t(labels[i])];
         for (std::size_t part = 0; part < sum.size(); ++part)
@@ -118,7 +132,7 @@ void BoundedLloyd::sum_clusters()
 bool BoundedLloyd::assign_bounded()
 {
     update_tables();
-    screen_samples(samples.size(), n_clusters, tables, { red.data(), green.data(), blue.data() },
+    screen_samples(samples->size(), n_clusters, tables, { red.data(), green.data(), blue.data() },
                    labels.data(), upper.data(), lower.data(), unsettled.data());
     return rescan_listed(list_flagged(unsettled.size(), unsettled.data(), rescan_list.data()));
 }
@@ -156,9 +170,9 @@ bool BoundedLloyd::rescan_listed(std::size_t count)
 int BoundedLloyd::exact_nearest_centre(std::size_t i) const
 {
     int best = 0;
-    double best_distance = squared_distance(samples, i, centres[0]);
+    double best_distance = squared_distance(*samples, i, centres[0]);
     for (std::size_t k = 1; k < n_clusters; ++k) {
-        const double distance = squared_distance(samples, i, centres[k]);
+        const double distance = squared_distance(*samples, i, centres[k]);
         if (distance < best_distance) {
             best_distance = distance;
             best = int(k);
@@ -195,8 +209,8 @@ void BoundedLloyd::relocate_empty_clusters()
         if (mass(empty) > 0)
             continue;
         if (!measured) {
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                relocation_distances[i] = squared_distance(samples, i, centres[labels[i]]);
+            for (std::size_t i = 0; i < samples->size(); ++i)
+                relocation_distances[i] = squared_distance(*samples, i, centres[labels[i]]);
             measured = true;
         }
         const auto farthest =

@@ -24,7 +24,12 @@
 class BoundedLloyd
 {
 public:
+    BoundedLloyd() = default;
     BoundedLloyd(const ColorSamples &samples, std::size_t n_clusters);
+
+    // Sizes the work arrays for other samples, in the memory they already have where it is
+    // large enough: a new call need not fault in fresh pages for every array.
+    void prepare(const ColorSamples &samples, std::size_t n_clusters);
 
     // Without an initial assignment, the first iteration measures every centre.
     KMeansResult run(const std::vector<ColorPoint> &initial_centres,
@@ -48,8 +53,8 @@ private:
     // Count times red, green and blue, and count: of one sample, or added up over a cluster.
     using ClusterSum = std::array<std::int64_t, 4>;
 
-    const ColorSamples &samples;
-    const std::size_t n_clusters;
+    const ColorSamples *samples = nullptr;
+    std::size_t n_clusters = 0;
     std::vector<float> red; // the samples in single precision, where they are exact
     std::vector<float> green;
     std::vector<float> blue;

@@ -3,6 +3,7 @@
 #include "bounded_lloyd.h"
 #include "cluster_measures.h"
 #include "kmeans_seeding.h"
+#include "workspace_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,13 +112,22 @@ private:
         }
     }
 
-    // Each thread allocates its work arrays once, for all the runs it takes.
+    // Each thread takes one set of work arrays for all the runs it does.
     void work()
     {
-        KMeansSeeding seeding(samples);
-        BoundedLloyd iterations(samples, std::size_t(settings.n_clusters));
+        std::unique_ptr<Workspace> workspace = workspaces().take();
+        workspace->seeding.prepare(samples);
+        workspace->iterations.prepare(samples, std::size_t(settings.n_clusters));
         for (int run = next_run++; run < settings.n_init; run = next_run++)
-            results[run] = single_run(run, seeding, iterations);
+            results[run] = single_run(run, workspace->seeding, workspace->iterations);
+        workspaces().give_back(std::move(workspace), samples.size());
+    }
+
+    // The clustering's own, shared by its calls: nothing outside it changes.
+    static WorkspacePool &workspaces()
+    {
+        static WorkspacePool pool;
+        return pool;
     }
 
     KMeansResult single_run(int run, KMeansSeeding &seeding, BoundedLloyd &iterations) const

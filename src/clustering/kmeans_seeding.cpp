@@ -100,15 +100,21 @@ int seeding_draws(int n_clusters)
 }
 
 KMeansSeeding::KMeansSeeding(const ColorSamples &samples)
-    : samples(samples),
-      red(samples.red.begin(), samples.red.end()),
-      green(samples.green.begin(), samples.green.end()),
-      blue(samples.blue.begin(), samples.blue.end()),
-      closest(samples.size()),
-      second_closest(samples.size()),
-      nearest_centre(samples.size()),
-      block_masses((samples.size() + mass_block - 1) / mass_block)
 {
+    prepare(samples);
+}
+
+void KMeansSeeding::prepare(const ColorSamples &new_samples)
+{
+    samples = &new_samples;
+    const std::size_t n = new_samples.size();
+    red.assign(new_samples.red.begin(), new_samples.red.end());
+    green.assign(new_samples.green.begin(), new_samples.green.end());
+    blue.assign(new_samples.blue.begin(), new_samples.blue.end());
+    for (auto *distances : { &closest, &second_closest })
+        distances->assign(n, 0.0f);
+    nearest_centre.assign(n, 0);
+    block_masses.assign((n + mass_block - 1) / mass_block, 0.0);
 }
 
 std::vector<ColorPoint> KMeansSeeding::centres(int n_clusters, std::mt19937_64 &engine)
@@ -118,7 +124,7 @@ std::vector<ColorPoint> KMeansSeeding::centres(int n_clusters, std::mt19937_64 &
     // The first centre is drawn by count alone.
     std::fill(closest.begin(), closest.end(), 1.0f);
     for (std::size_t block = 0; block < block_masses.size(); ++block) {
-        const auto first = samples.counts.begin() + std::ptrdiff_t(block * mass_block);
+        const auto first = samples->counts.begin() + std::ptrdiff_t(block * mass_block);
         const auto end = first + std::ptrdiff_t(block_size(block));
         block_masses[block] = std::accumulate(first, end, 0.0);
     }
@@ -142,7 +148,7 @@ std::vector<ColorPoint> KMeansSeeding::centres(int n_clusters, std::mt19937_64 &
 
 ColorPoint KMeansSeeding::point(std::size_t i) const
 {
-    return { samples.red[i], samples.green[i], samples.blue[i] };
+    return { samples->red[i], samples->green[i], samples->blue[i] };
 }
 
 // The candidate that leaves the least weighted squared distance; the first on a tie.
@@ -156,8 +162,8 @@ std::size_t KMeansSeeding::best_of(const std::vector<std::size_t> &candidates) c
         for (std::size_t c = 0; c < weighed_together; ++c)
             group[c] = float_color(candidates[std::min(first + c, candidates.size() - 1)]);
         const auto group_potentials =
-                potentials(samples.size(), red.data(), green.data(), blue.data(),
-                           samples.counts.data(), closest.data(), group);
+                potentials(samples->size(), red.data(), green.data(), blue.data(),
+                           samples->counts.data(), closest.data(), group);
         for (std::size_t c = 0; c < weighed_together && first + c < candidates.size(); ++c)
             if (group_potentials[c] < best_potential) {
                 best_potential = group_potentials[c];
@@ -174,7 +180,7 @@ InitialAssignment KMeansSeeding::assignment() const
 
 void KMeansSeeding::take(std::size_t centre, int number)
 {
-    take_centre(samples.size(), red.data(), green.data(), blue.data(), samples.counts.data(),
+    take_centre(samples->size(), red.data(), green.data(), blue.data(), samples->counts.data(),
                 float_color(centre), number, nearest_centre.data(), closest.data(),
                 second_closest.data(), block_masses.data());
     total_mass = std::accumulate(block_masses.begin(), block_masses.end(), 0.0);
@@ -187,12 +193,12 @@ std::array<float, 3> KMeansSeeding::float_color(std::size_t i) const
 
 std::size_t KMeansSeeding::block_size(std::size_t block) const
 {
-    return std::min(mass_block, samples.size() - block * mass_block);
+    return std::min(mass_block, samples->size() - block * mass_block);
 }
 
 double KMeansSeeding::mass(std::size_t i) const
 {
-    return samples.counts[i] * double(closest[i]);
+    return samples->counts[i] * double(closest[i]);
 }
 
 // A sample drawn with probability proportional to its mass: the first whose running total
@@ -214,5 +220,5 @@ std::size_t KMeansSeeding::draw(std::mt19937_64 &engine) const
                 return i;
         }
     }
-    return samples.size() - 1;
+    return samples->size() - 1;
 }

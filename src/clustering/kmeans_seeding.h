@@ -23,7 +23,12 @@ int seeding_draws(int n_clusters);
 class KMeansSeeding
 {
 public:
+    KMeansSeeding() = default;
     explicit KMeansSeeding(const ColorSamples &samples);
+
+    // Sizes the work arrays for other samples, in the memory they already have where it is
+    // large enough.
+    void prepare(const ColorSamples &samples);
 
     std::vector<ColorPoint> centres(int n_clusters, std::mt19937_64 &engine);
     // Each sample's nearest of the last centres chosen, valid until the next choice.
@@ -38,7 +43,7 @@ private:
     double mass(std::size_t i) const;
     std::size_t draw(std::mt19937_64 &engine) const;
 
-    const ColorSamples &samples;
+    const ColorSamples *samples = nullptr;
     std::vector<float> red; // the samples' colours in single precision, where they are exact
     std::vector<float> green;
     std::vector<float> blue;

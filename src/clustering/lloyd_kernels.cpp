@@ -90,14 +90,11 @@ void screen(const OwnCluster<Value> &own, const Value &red, const Value &green, 
 
 } // namespace
 
-ClusterTables::ClusterTables(std::size_t n_clusters)
-    : red(std::max(n_clusters, table_lanes)),
-      green(red.size()),
-      blue(red.size()),
-      movement(red.size()),
-      others_movement(red.size()),
-      half_gap(red.size())
+void ClusterTables::resize(std::size_t n_clusters)
 {
+    const std::size_t entries = std::max(n_clusters, table_lanes);
+    for (auto *table : { &red, &green, &blue, &movement, &others_movement, &half_gap })
+        table->assign(entries, 0.0f);
 }
 
 VECTOR_CLONES

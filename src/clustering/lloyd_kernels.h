@@ -29,7 +29,7 @@ constexpr std::size_t table_lanes = 16;
 // from them stay true.
 struct ClusterTables
 {
-    explicit ClusterTables(std::size_t n_clusters);
+    void resize(std::size_t n_clusters);
 
     std::vector<float> red; // the centre
     std::vector<float> green;
