@@ -453,11 +453,7 @@ void TestKMeans::bounded_iterations_match_plain_ones()
                 start_centres(start, seeding, samples, n_clusters, run, engine);
         for (const int max_iterations : { 1, 3, 300 }) {
             const KMeansResult plain = PlainLloyd(samples).run(centres, max_iterations, tolerance);
-            same(iterations.run(centres, nullptr, max_iterations, tolerance), plain);
-            // The first assignment as the seeding found it, not measured again.
-            const InitialAssignment assignment = seeding.assignment();
-            if (start == Start::seeded && !QTest::currentTestFailed())
-                same(iterations.run(centres, &assignment, max_iterations, tolerance), plain);
+            same(iterations.run(centres, max_iterations, tolerance), plain);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -479,8 +475,7 @@ void TestKMeans::parallel_runs_match_runs_in_sequence()
         const std::vector<ColorPoint> start =
                 KMeansSeeding(samples).centres(settings.n_clusters, engine);
         const KMeansResult result =
-                BoundedLloyd(samples, start.size())
-                        .run(start, nullptr, settings.max_iterations, tolerance);
+                BoundedLloyd(samples, start.size()).run(start, settings.max_iterations, tolerance);
         iterations += result.iterations;
         if (result.inertia < best.inertia)
             best = result;
@@ -501,7 +496,7 @@ void TestKMeans::work_arrays_kept_from_larger_samples_change_nothing()
     std::mt19937_64 engine(42);
     const std::vector<ColorPoint> start = KMeansSeeding(small).centres(n_clusters, engine);
     const double tolerance = convergence_tolerance(small);
-    const KMeansResult fresh = BoundedLloyd(small, n_clusters).run(start, nullptr, 300, tolerance);
+    const KMeansResult fresh = BoundedLloyd(small, n_clusters).run(start, 300, tolerance);
 
     // One iteration from a crowded start leaves many samples unsettled: their flags and bounds
     // stay in the arrays for the next samples to trip over.
@@ -509,13 +504,13 @@ void TestKMeans::work_arrays_kept_from_larger_samples_change_nothing()
     std::mt19937_64 large_engine(7);
     seeding.centres(n_clusters + 6, large_engine);
     BoundedLloyd iterations(large, std::size_t(n_clusters) + 6);
-    iterations.run(std::vector<ColorPoint>(n_clusters + 6, point(large, 0)), nullptr, 1,
+    iterations.run(std::vector<ColorPoint>(n_clusters + 6, point(large, 0)), 1,
                    convergence_tolerance(large));
     seeding.prepare(small);
     iterations.prepare(small, n_clusters);
     std::mt19937_64 same_engine(42);
     QCOMPARE(seeding.centres(n_clusters, same_engine), start);
-    const KMeansResult reused = iterations.run(start, nullptr, 300, tolerance);
+    const KMeansResult reused = iterations.run(start, 300, tolerance);
     QCOMPARE(reused.labels, fresh.labels);
     QCOMPARE(reused.centres, fresh.centres);
     QCOMPARE(reused.iterations, fresh.iterations);

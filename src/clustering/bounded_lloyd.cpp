@@ -58,17 +58,14 @@ void BoundedLloyd::prepare(const ColorSamples &new_samples, std::size_t clusters
     }
 }
 
-KMeansResult BoundedLloyd::run(const std::vector<ColorPoint> &initial_centres,
-                               const InitialAssignment *assignment, int max_iterations,
+KMeansResult BoundedLloyd::run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
                                double tolerance)
 {
     centres = initial_centres;
     store_centres();
     KMeansResult result;
     for (int iteration = 0; iteration < max_iterations; ++iteration) {
-        const bool labels_changed = iteration == 0
-                ? (assignment ? assign_as(*assignment) : assign_all())
-                : assign_bounded();
+        const bool labels_changed = iteration == 0 ? assign_all() : assign_bounded();
         relocate_empty_clusters();
         ++result.iterations;
         const double shift = move_centres();
@@ -93,19 +90,6 @@ bool BoundedLloyd::assign_all()
                     nearest.data(), upper.data(), lower.data());
     for (std::size_t i = 0; i < samples->size(); ++i)
         labels[i] = nearest[i] >= 0 ? nearest[i] : exact_nearest_centre(i);
-    sum_clusters();
-    return true; // every sample had no cluster before
-}
-
-// The seeding measured these distances exactly: measure_margin covers the square root's
-// rounding many times over.
-bool BoundedLloyd::assign_as(const InitialAssignment &assignment)
-{
-    for (std::size_t i = 0; i < samples->size(); ++i) {
-        labels[i] = assignment.labels[i];
-        upper[i] = std::sqrt(assignment.nearest_squared[i]) + measure_margin;
-        lower[i] = std::sqrt(assignment.second_squared[i]) - measure_margin;
-    }
     sum_clusters();
     return true; // every sample had no cluster before
 }

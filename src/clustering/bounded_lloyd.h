@@ -2,7 +2,6 @@
 #define BOUNDED_LLOYD_H
 
 #include "clustering/kmeans_types.h"
-#include "initial_assignment.h"
 #include "lloyd_kernels.h"
 
 #include <array>
@@ -31,13 +30,11 @@ public:
     // large enough: a new call need not fault in fresh pages for every array.
     void prepare(const ColorSamples &samples, std::size_t n_clusters);
 
-    // Without an initial assignment, the first iteration measures every centre.
-    KMeansResult run(const std::vector<ColorPoint> &initial_centres,
-                     const InitialAssignment *assignment, int max_iterations, double tolerance);
+    KMeansResult run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
+                     double tolerance);
 
 private:
     bool assign_all();
-    bool assign_as(const InitialAssignment &assignment);
     void sum_clusters();
     bool assign_bounded();
     bool rescan_listed(std::size_t count);

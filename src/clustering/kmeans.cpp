@@ -135,8 +135,7 @@ private:
         std::mt19937_64 engine(settings.seed);
         engine.discard(std::uint64_t(run) * seeding_draws(settings.n_clusters));
         const std::vector<ColorPoint> centres = seeding.centres(settings.n_clusters, engine);
-        const InitialAssignment assignment = seeding.assignment();
-        return iterations.run(centres, &assignment, settings.max_iterations, tolerance);
+        return iterations.run(centres, settings.max_iterations, tolerance);
     }
 
     const ColorSamples &samples;

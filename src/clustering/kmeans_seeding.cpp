@@ -58,16 +58,14 @@ potentials(std::size_t n, const float *__restrict red, const float *__restrict g
     return { mass0, mass1, mass2, mass3 };
 }
 
-// Takes a new centre, numbered after those taken before: where it is nearer than a sample's
-// nearest centre so far (closest), it becomes the nearest (on a tie the earlier centre stays),
-// and second keeps the squared distance to the second nearest; each block of samples gets the
-// sum of its counts times their closest squared distances.
+// Takes a new centre: where it is nearer than a sample's nearest centre so far, closest takes
+// its squared distance; each block of samples gets the sum of its counts times their closest
+// squared distances.
 VECTOR_CLONES
 void take_centre(std::size_t n, const float *__restrict red, const float *__restrict green,
                  const float *__restrict blue, const double *__restrict counts,
-                 const std::array<float, 3> centre, std::int32_t number,
-                 std::int32_t *__restrict nearest, float *__restrict closest,
-                 float *__restrict second, double *__restrict block_masses)
+                 const std::array<float, 3> centre, float *__restrict closest,
+                 double *__restrict block_masses)
 {
     for (std::size_t first = 0, block = 0; first < n; first += mass_block, ++block) {
         const std::size_t end = std::min(n, first + mass_block);
@@ -75,12 +73,7 @@ void take_centre(std::size_t n, const float *__restrict red, const float *__rest
 #pragma omp simd reduction(+ : mass)
         for (std::size_t i = first; i < end; ++i) {
             const float distance = squared_distance_to(centre, red[i], green[i], blue[i]);
-            const float old_closest = closest[i];
-            const bool nearer = distance < old_closest;
-            const float farther = nearer ? old_closest : distance;
-            second[i] = farther < second[i] ? farther : second[i];
-            nearest[i] = nearer ? number : nearest[i];
-            closest[i] = nearer ? distance : old_closest;
+            closest[i] = distance < closest[i] ? distance : closest[i];
             mass += counts[i] * double(closest[i]);
         }
         block_masses[block] = mass;
@@ -111,9 +104,7 @@ void KMeansSeeding::prepare(const ColorSamples &new_samples)
     red.assign(new_samples.red.begin(), new_samples.red.end());
     green.assign(new_samples.green.begin(), new_samples.green.end());
     blue.assign(new_samples.blue.begin(), new_samples.blue.end());
-    for (auto *distances : { &closest, &second_closest })
-        distances->assign(n, 0.0f);
-    nearest_centre.assign(n, 0);
+    closest.assign(n, 0.0f);
     block_masses.assign((n + mass_block - 1) / mass_block, 0.0);
 }
 
@@ -132,15 +123,14 @@ std::vector<ColorPoint> KMeansSeeding::centres(int n_clusters, std::mt19937_64 &
     const std::size_t first = draw(engine);
     chosen.push_back(point(first));
     std::fill(closest.begin(), closest.end(), std::numeric_limits<float>::infinity());
-    std::fill(second_closest.begin(), second_closest.end(), std::numeric_limits<float>::infinity());
-    take(first, 0);
+    take(first);
 
     std::vector<std::size_t> candidates(seeding_candidates(n_clusters));
     while (static_cast<int>(chosen.size()) < n_clusters) {
         for (std::size_t &candidate : candidates)
             candidate = draw(engine);
         const std::size_t best = best_of(candidates);
-        take(best, int(chosen.size()));
+        take(best);
         chosen.push_back(point(best));
     }
     return chosen;
@@ -173,16 +163,10 @@ std::size_t KMeansSeeding::best_of(const std::vector<std::size_t> &candidates) c
     return best_candidate;
 }
 
-InitialAssignment KMeansSeeding::assignment() const
-{
-    return { nearest_centre, closest, second_closest };
-}
-
-void KMeansSeeding::take(std::size_t centre, int number)
+void KMeansSeeding::take(std::size_t centre)
 {
     take_centre(samples->size(), red.data(), green.data(), blue.data(), samples->counts.data(),
-                float_color(centre), number, nearest_centre.data(), closest.data(),
-                second_closest.data(), block_masses.data());
+                float_color(centre), closest.data(), block_masses.data());
     total_mass = std::accumulate(block_masses.begin(), block_masses.end(), 0.0);
 }
 

@@ -2,7 +2,6 @@
 #define KMEANS_SEEDING_H
 
 #include "clustering/kmeans_types.h"
-#include "initial_assignment.h"
 
 #include <array>
 #include <cstddef>
@@ -31,13 +30,11 @@ public:
     void prepare(const ColorSamples &samples);
 
     std::vector<ColorPoint> centres(int n_clusters, std::mt19937_64 &engine);
-    // Each sample's nearest of the last centres chosen, valid until the next choice.
-    InitialAssignment assignment() const;
 
 private:
     ColorPoint point(std::size_t i) const;
     std::size_t best_of(const std::vector<std::size_t> &candidates) const;
-    void take(std::size_t centre, int number);
+    void take(std::size_t centre);
     std::array<float, 3> float_color(std::size_t i) const;
     std::size_t block_size(std::size_t block) const;
     double mass(std::size_t i) const;
@@ -48,8 +45,6 @@ private:
     std::vector<float> green;
     std::vector<float> blue;
     std::vector<float> closest; // each sample's squared distance to the nearest centre so far
-    std::vector<float> second_closest; // and to the second nearest
-    std::vector<std::int32_t> nearest_centre; // and the number of the nearest
     std::vector<double> block_masses; // the masses (count times closest) of each block of samples
     double total_mass = 0.0;
 };
