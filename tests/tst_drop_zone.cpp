@@ -1,3 +1,4 @@
+#include "color_button.h"
 #include "drop_driver.h"
 #include "drop_zone.h"
 #include "fixtures.h"
@@ -7,20 +8,38 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace {
 
 constexpr QPoint drop_point(110, 110); // the middle of the drop zone
+
+// The text that the palette window's menu entry puts on the clipboard.
+QString copied_by(const PreviewWindow &window, const QString &entry)
+{
+    for (QAction *action : window.findChild<QMenu *>()->actions()) {
+        if (action->text() == entry) {
+            action->trigger();
+            return QGuiApplication::clipboard()->text();
+        }
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -49,6 +68,8 @@ private slots:
     void failure_after_opening_leaves_no_window();
     void drop_works_after_closing_the_palette_window();
     void closing_main_window_closes_palette_window();
+    void swatches_share_the_picture();
+    void palette_is_named_after_the_picture();
 
 private:
     bool drag_enter(const QList<QUrl> &urls) { return driver->drag_enter(urls); }
@@ -299,6 +320,38 @@ void TestDropZone::closing_main_window_closes_palette_window()
     QCOMPARE(open_palette_windows().size(), 1);
     QVERIFY(main_window->close());
     QVERIFY(open_palette_windows().isEmpty());
+}
+
+void TestDropZone::swatches_share_the_picture()
+{
+    QVERIFY(drop_file(image_path()));
+    const auto *grid = open_palette_windows().value(0)->findChild<QGridLayout *>();
+    const QRegularExpression tip(
+            QStringLiteral("^Copy ([0-9a-f]{6}) \u00b7 (\\d+) % of the picture$"));
+    QList<int> shares;
+    for (int i = 0; i < 10; ++i) {
+        const auto *swatch =
+                qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget());
+        const QRegularExpressionMatch match = tip.match(swatch->toolTip());
+        QVERIFY2(match.hasMatch(), qPrintable(swatch->toolTip()));
+        QCOMPARE(match.captured(1), swatch->hex_color);
+        shares << match.captured(2).toInt();
+    }
+    // The counts that order the swatches: most first.
+    QVERIFY(std::is_sorted(shares.rbegin(), shares.rend()));
+    // Each share is off by half a percent at most.
+    const int total = std::accumulate(shares.begin(), shares.end(), 0);
+    QVERIFY2(std::abs(total - 100) <= 5, qPrintable(QString::number(total)));
+}
+
+void TestDropZone::palette_is_named_after_the_picture()
+{
+    const QString path = fixtures::write_file(
+            QDir(files->path()), QStringLiteral("sunset.jpg"),
+            fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "jpeg"));
+    QVERIFY(drop_file(path));
+    const QString gimp = copied_by(*open_palette_windows().value(0), "Copy as GIMP Palette");
+    QVERIFY2(gimp.startsWith(QStringLiteral("GIMP Palette\nName: sunset\n")), qPrintable(gimp));
 }
 
 QTEST_MAIN(TestDropZone)

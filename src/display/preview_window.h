@@ -7,6 +7,7 @@
 
 class QGridLayout;
 class QLabel;
+class QMenu;
 class SourceImage;
 
 // The result of one drop: the image, scaled down, over one swatch per palette colour in two
@@ -17,11 +18,22 @@ class PreviewWindow : public QWidget
 
 public:
     // Builds the window without showing it; throws ImageError if the image can't be converted.
-    PreviewWindow(const SourceImage &image, const Palette &palette);
+    // counts, the pixels of each colour's cluster in palette order, give each swatch its share
+    // of the picture; the picture's name names the palette copied for other programs.
+    PreviewWindow(const SourceImage &image, const Palette &palette,
+                  const std::vector<long long> &counts = {}, const QString &picture_name = {});
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QLabel *make_preview(const SourceImage &image);
-    QGridLayout *make_swatches(const Palette &palette);
+    QGridLayout *make_swatches(const Palette &palette, const std::vector<long long> &counts);
+    void make_copy_menu(const Palette &palette, const QString &picture_name);
+    void show_copy_menu_at_focus();
+
+    // The whole palette in every form, on a right click, the Menu key or Shift+F10.
+    QMenu *copy_menu = nullptr;
 };
 
 #endif // PREVIEW_WINDOW_H

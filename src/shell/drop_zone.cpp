@@ -7,6 +7,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QTextStream>
@@ -115,16 +116,17 @@ void DropZone::dropEvent(QDropEvent *event)
         return;
     // The first URL, whichever URL made the drag acceptable; a remote one gives an empty path.
     const QString path = urls.constFirst().toLocalFile();
-    if (show_palette([&] { return open_image(path); }))
+    if (show_palette([&] { return open_image(path); }, QFileInfo(path).completeBaseName()))
         accept_as_copy(event);
     else
         event->ignore();
 }
 
-bool DropZone::show_palette(const std::function<SourceImage()> &open_picture)
+bool DropZone::show_palette(const std::function<SourceImage()> &open_picture,
+                            const QString &picture_name)
 {
     try {
-        process_image(open_picture());
+        process_image(open_picture(), picture_name);
         return true;
     } catch (const std::exception &error) {
         report_failure(error.what());
@@ -132,12 +134,14 @@ bool DropZone::show_palette(const std::function<SourceImage()> &open_picture)
     }
 }
 
-void DropZone::process_image(const SourceImage &image)
+void DropZone::process_image(const SourceImage &image, const QString &picture_name)
 {
     // Closed before the extraction starts, so that a failure leaves no palette window open.
     close_preview_window();
-    const Palette palette = extract_colors(image);
-    preview_window = std::make_unique<PreviewWindow>(image, palette);
+    // The palette with its clusters' counts, which give each swatch its share of the picture.
+    const PaletteExtraction extraction = extract_palette(image);
+    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, extraction.counts,
+                                                     picture_name);
     preview_window->show();
 }
 

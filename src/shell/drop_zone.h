@@ -20,11 +20,13 @@ public:
     ~DropZone() override;
 
     // The road of every picture, whichever way it comes: opened by open_picture, then its
-    // palette in a new palette window. A failure prints the one error line; a picture that
-    // can't be opened leaves the open palette window as it was. Tells whether a window opened.
-    bool show_palette(const std::function<SourceImage()> &open_picture);
+    // palette in a new palette window, which names it picture_name. A failure prints the one
+    // error line; a picture that can't be opened leaves the open palette window as it was.
+    // Tells whether a window opened.
+    bool show_palette(const std::function<SourceImage()> &open_picture,
+                      const QString &picture_name = {});
     // Puts a new palette window for the image in place of the current one; throws ImageError.
-    void process_image(const SourceImage &image);
+    void process_image(const SourceImage &image, const QString &picture_name = {});
     void close_preview_window();
 
 protected:
