@@ -26,14 +26,6 @@ Palette palette_of(const std::vector<QRgb> &colors)
     return palette;
 }
 
-QStringList hex_codes(const Palette &palette)
-{
-    QStringList codes;
-    for (const RgbColor &color : palette)
-        codes << hex_code(color);
-    return codes;
-}
-
 int largest_difference(const RgbColor &a, const RgbColor &b)
 {
     return std::max(

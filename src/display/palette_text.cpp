@@ -25,14 +25,6 @@ QString one_line(const QString &name)
     return line.isEmpty() ? QString(unnamed) : line;
 }
 
-QStringList hex_codes(const Palette &palette)
-{
-    QStringList codes;
-    for (const RgbColor &color : palette)
-        codes << hex_code(color);
-    return codes;
-}
-
 } // namespace
 
 QString palette_codes(const Palette &palette)
