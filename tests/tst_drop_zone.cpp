@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorSpace>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -96,6 +97,8 @@ private slots:
     void file_argument_goes_down_the_road_of_a_drop();
     void paste_data();
     void paste();
+    void pasted_colours_are_srgb_data();
+    void pasted_colours_are_srgb();
     void paste_works_in_either_window_data();
     void paste_works_in_either_window();
     void chosen_file_goes_down_the_road_of_a_drop_data();
@@ -521,6 +524,36 @@ void TestDropZone::paste()
     QCOMPARE(shown_codes(), hex_codes(extract_colors(same)));
     const QString gimp = copied_by(*open_palette_windows().value(0), "Copy as GIMP Palette");
     QVERIFY2(gimp.startsWith("GIMP Palette\nName: " + name + "\n"), qPrintable(gimp));
+}
+
+void TestDropZone::pasted_colours_are_srgb_data()
+{
+    QTest::addColumn<bool>("as_png");
+    QTest::newRow("pixels") << false;
+    QTest::newRow("png bytes") << true;
+}
+
+void TestDropZone::pasted_colours_are_srgb()
+{
+    QFETCH(bool, as_png);
+    // sRGB's pure red in Display P3's numbers, tagged as such: as a phone's screenshot might be.
+    QImage p3 = fixtures::solid_image(QSize(40, 30), qRgb(255, 0, 0));
+    p3.setColorSpace(QColorSpace::SRgb);
+    p3.convertToColorSpace(QColorSpace::DisplayP3);
+    QVERIFY(qGreen(p3.pixel(0, 0)) > 40);
+    if (as_png) {
+        auto *copied = new QMimeData;
+        copied->setData("image/png", fixtures::encoded(p3, "png"));
+        QGuiApplication::clipboard()->setMimeData(copied);
+    } else {
+        QGuiApplication::clipboard()->setImage(p3);
+    }
+
+    press_in(main_window.get(), QKeySequence::Paste);
+    QCOMPARE(open_palette_windows().size(), 1);
+    const QString first = shown_codes().constFirst();
+    const auto component = [&](int i) { return first.mid(2 * i, 2).toInt(nullptr, 16); };
+    QVERIFY2(component(0) >= 254 && component(1) <= 1 && component(2) <= 1, qPrintable(first));
 }
 
 void TestDropZone::paste_works_in_either_window_data()

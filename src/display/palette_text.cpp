@@ -21,7 +21,7 @@ QString lines(const QStringList &lines)
 // A line break in a file's name would end the header's Name line early.
 QString one_line(const QString &name)
 {
-    QString line = name.simplified();
+    const QString line = name.simplified();
     return line.isEmpty() ? QString(unnamed) : line;
 }
 

@@ -69,6 +69,7 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
     layout->addLayout(make_swatches(palette, counts));
     setLayout(layout);
     make_copy_menu(palette, picture_name);
+    add_menu_keys();
 
     adjustSize();
     setWindowFlags(Qt::WindowStaysOnTopHint);
@@ -117,7 +118,11 @@ void PreviewWindow::make_copy_menu(const Palette &palette, const QString &pictur
         connect(entry, &QAction::triggered, this,
                 [text] { QGuiApplication::clipboard()->setText(text); });
     }
-    // Ctrl+C anywhere in the window copies the codes, as the first entry does.
+}
+
+void PreviewWindow::add_menu_keys()
+{
+    // Ctrl+C anywhere in the window copies the codes, as the menu's first entry does.
     QAction *copy_codes = copy_menu->actions().constFirst();
     copy_codes->setShortcut(QKeySequence::Copy);
     addAction(copy_codes);

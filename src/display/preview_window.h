@@ -30,6 +30,7 @@ private:
     QLabel *make_preview(const SourceImage &image);
     QGridLayout *make_swatches(const Palette &palette, const std::vector<long long> &counts);
     void make_copy_menu(const Palette &palette, const QString &picture_name);
+    void add_menu_keys();
     void show_copy_menu_at_focus();
 
     // The whole palette in every form, on a right click, the Menu key or Shift+F10.
