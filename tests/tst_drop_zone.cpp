@@ -56,6 +56,30 @@ QStringList shown_codes()
     return codes;
 }
 
+// What another program copied: data of the type, or for a URL list the files named in content
+// (written in dir, png for each name that ends in .png) and web addresses; pixels, if any, too.
+QMimeData *copied_data(const QString &type, const QByteArray &content, const QImage &pixels,
+                       const QDir &dir, const QByteArray &png)
+{
+    auto *copied = new QMimeData;
+    if (!pixels.isNull())
+        copied->setImageData(pixels);
+    if (type == "text/uri-list") {
+        QList<QUrl> urls;
+        for (const QByteArray &name : content.split(' ')) {
+            if (name.startsWith("https:"))
+                urls << QUrl(QString::fromUtf8(name));
+            else
+                urls << QUrl::fromLocalFile(
+                        fixtures::write_file(dir, name, name.endsWith(".png") ? png : "text"));
+        }
+        copied->setUrls(urls);
+    } else if (type != "application/x-qt-image" && !type.isEmpty()) {
+        copied->setData(type, content);
+    }
+    return copied;
+}
+
 // A key pressed in a window that has the keyboard, as a person's would be.
 void press_in(QWidget *window, QKeySequence::StandardKey key)
 {
@@ -453,6 +477,11 @@ void TestDropZone::paste_data()
             << "kept" << QString();
     QTest::newRow("copied text files") << "text/uri-list" << QByteArray("notes.txt") << QImage()
                                        << no_image << "kept" << QString();
+    // A browser's "Copy Image" may add the image's address: no file to open, so the pixels.
+    QTest::newRow("image with its web address")
+            << "text/uri-list" << QByteArray("https://example.com/photo.png") << photo << QString()
+            << "new"
+            << "Pasted image";
     QTest::newRow("text") << "text/plain" << QByteArray("sunset.png") << QImage() << no_image
                           << "kept" << QString();
     QTest::newRow("nothing") << QString() << QByteArray() << QImage() << no_image << "kept"
@@ -487,19 +516,7 @@ void TestDropZone::paste()
     QFETCH(QString, name);
     const QDir dir(files->path());
     const QByteArray png = fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png");
-    auto *copied = new QMimeData;
-    if (type == "text/uri-list") {
-        QList<QUrl> urls;
-        for (const QByteArray &file : content.split(' '))
-            urls << QUrl::fromLocalFile(
-                    fixtures::write_file(dir, file, file.endsWith(".png") ? png : "text"));
-        copied->setUrls(urls);
-    } else if (type == "application/x-qt-image") {
-        copied->setImageData(pixels);
-    } else if (!type.isEmpty()) {
-        copied->setData(type, content);
-    }
-    QGuiApplication::clipboard()->setMimeData(copied);
+    QGuiApplication::clipboard()->setMimeData(copied_data(type, content, pixels, dir, png));
     QVERIFY(drop_file(image_path()));
     QPointer<PreviewWindow> before = open_palette_windows().value(0);
 
@@ -517,7 +534,7 @@ void TestDropZone::paste()
     QVERIFY(!before);
     QCOMPARE(open_palette_windows().size(), 1);
     // The palette of a drop of the same picture.
-    const SourceImage same = type == "application/x-qt-image"
+    const SourceImage same = !pixels.isNull()
             ? SourceImage(pixels)
             : open_image(
                     fixtures::write_file(dir, "same", type == "text/uri-list" ? png : content));
