@@ -408,7 +408,7 @@ void TestDropZone::palette_is_named_after_the_picture()
             fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "jpeg"));
     QVERIFY(drop_file(path));
     const QString gimp = copied_by(*open_palette_windows().value(0), "Copy as GIMP Palette");
-    QVERIFY2(gimp.startsWith(QStringLiteral("GIMP Palette\nName: sunset\n")), qPrintable(gimp));
+    QVERIFY2(gimp.startsWith(QStringLiteral("GIMP Palette\nName: sunset.jpg\n")), qPrintable(gimp));
 }
 
 void TestDropZone::file_argument_goes_down_the_road_of_a_drop_data()
@@ -470,7 +470,7 @@ void TestDropZone::paste_data()
                             << "Pasted image";
     QTest::newRow("copied image file")
             << "text/uri-list" << QByteArray("sunset.png") << QImage() << QString() << "new"
-            << "sunset";
+            << "sunset.png";
     QTest::newRow("copied files, text file first")
             << "text/uri-list" << QByteArray("notes.txt sunset.png") << QImage()
             << "Error loading image: Unsupported image format\n"

@@ -258,7 +258,7 @@ void TestPreviewWindow::swatches_tell_their_share()
     QFETCH(QStringList, shares);
     const Palette palette{ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } };
     const PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)),
-                               palette, counts);
+                               palette, QString(), counts);
     const auto *grid = window.findChild<QGridLayout *>();
     for (int i = 0; i < shares.size(); ++i) {
         auto *swatch = qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget());
@@ -323,7 +323,7 @@ void TestPreviewWindow::menu_entries_copy_the_palette()
     QFETCH(QString, name);
     QFETCH(QString, copied);
     const Palette palette{ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } };
-    PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)), palette, {},
+    PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)), palette,
                          name);
     show_active(window);
     QGuiApplication::clipboard()->setText(QStringLiteral("none"));

@@ -55,7 +55,7 @@ QPixmap sharp_pixmap(const QImage &pixels, QSize size, qreal pixel_ratio)
 } // namespace
 
 PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
-                             const std::vector<long long> &counts, const QString &picture_name)
+                             const QString &picture_name, const std::vector<long long> &counts)
 {
     setWindowTitle(QStringLiteral("Color Palette"));
     setStyleSheet(

@@ -18,10 +18,11 @@ class PreviewWindow : public QWidget
 
 public:
     // Builds the window without showing it; throws ImageError if the image can't be converted.
-    // counts, the pixels of each colour's cluster in palette order, give each swatch its share
-    // of the picture; the picture's name names the palette copied for other programs.
+    // The picture's name names the palette copied for other programs; counts, the pixels of
+    // each colour's cluster in palette order, give each swatch its share of the picture.
     PreviewWindow(const SourceImage &image, const Palette &palette,
-                  const std::vector<long long> &counts = {}, const QString &picture_name = {});
+                  const QString &picture_name = QString(),
+                  const std::vector<long long> &counts = {});
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

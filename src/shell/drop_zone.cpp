@@ -183,7 +183,7 @@ void DropZone::mouseReleaseEvent(QMouseEvent *event)
 
 bool DropZone::open_file(const QString &path)
 {
-    return show_palette([&] { return open_image(path); }, QFileInfo(path).completeBaseName());
+    return show_palette([&] { return open_image(path); }, QFileInfo(path).fileName());
 }
 
 bool DropZone::paste()
@@ -221,8 +221,8 @@ void DropZone::process_image(const SourceImage &image, const QString &picture_na
     close_preview_window();
     // The palette with its clusters' counts, which give each swatch its share of the picture.
     const PaletteExtraction extraction = extract_palette(image);
-    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, extraction.counts,
-                                                     picture_name);
+    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name,
+                                                     extraction.counts);
     preview_window->addAction(paste_action);
     preview_window->show();
 }

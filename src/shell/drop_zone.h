@@ -29,9 +29,9 @@ public:
     // error line; a picture that can't be opened leaves the open palette window as it was.
     // Tells whether a window opened.
     bool show_palette(const std::function<SourceImage()> &open_picture,
-                      const QString &picture_name = {});
+                      const QString &picture_name = QString());
     // Puts a new palette window for the image in place of the current one; throws ImageError.
-    void process_image(const SourceImage &image, const QString &picture_name = {});
+    void process_image(const SourceImage &image, const QString &picture_name = QString());
     void close_preview_window();
 
     // The file at path down the road of a drop, whatever its name: the decoder tells its format.
