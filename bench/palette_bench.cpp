@@ -76,8 +76,9 @@ JsonFields measure(const QString &path, int repeat, bool baseline)
     const double open_ms = median_ms(repeat, [&] { open_image(path); });
     PaletteExtraction extraction;
     const double extract_ms = median_ms(repeat, [&] { extraction = extract_palette(image); });
-    const double window_ms =
-            median_ms(repeat, [&] { PreviewWindow window(image, extraction.palette); });
+    const double window_ms = median_ms(repeat, [&] {
+        PreviewWindow window(image, extraction.palette, QString(), extraction.counts);
+    });
     QJsonArray palette;
     for (const RgbColor &color : extraction.palette)
         palette.append(hex_code(color));

@@ -27,5 +27,10 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(application_icon());
     MainWindow window;
     window.show();
+    // Qt has taken its own options out by now; what follows the program's name are files to open,
+    // of which a drop too opens the first.
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    if (!files.isEmpty())
+        window.open_file(files.constFirst());
     return app.exec();
 }

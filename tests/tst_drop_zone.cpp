@@ -1,26 +1,92 @@
+#include "color_button.h"
 #include "drop_suite.h"
 #include "drop_zone.h"
+#include "extract_colors.h"
 #include "fixtures.h"
+#include "image_file.h"
 #include "main_window.h"
 #include "preview_window.h"
+#include "source_image.h"
 #include "stdout_capture.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QColorSpace>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace {
 
 constexpr QPoint drop_point(110, 110); // the middle of the drop zone
+
+// The text that the palette window's menu entry puts on the clipboard.
+QString copied_by(const PreviewWindow &window, const QString &entry)
+{
+    for (QAction *action : window.findChild<QMenu *>()->actions()) {
+        if (action->text() == entry) {
+            action->trigger();
+            return QGuiApplication::clipboard()->text();
+        }
+    }
+    return QString();
+}
+
+// What the swatches of the open palette window show, in their order.
+QStringList shown_codes()
+{
+    const auto *grid = open_palette_windows().value(0)->findChild<QGridLayout *>();
+    QStringList codes;
+    for (int i = 0; i < grid->count(); ++i)
+        codes << qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget())
+                         ->hex_color;
+    return codes;
+}
+
+// What another program copied: data of the type, or for a URL list the files named in content
+// (written in dir, png for each name that ends in .png) and web addresses; pixels, if any, too.
+QMimeData *copied_data(const QString &type, const QByteArray &content, const QImage &pixels,
+                       const QDir &dir, const QByteArray &png)
+{
+    auto *copied = new QMimeData;
+    if (!pixels.isNull())
+        copied->setImageData(pixels);
+    if (type == "text/uri-list") {
+        QList<QUrl> urls;
+        for (const QByteArray &name : content.split(' ')) {
+            if (name.startsWith("https:"))
+                urls << QUrl(QString::fromUtf8(name));
+            else
+                urls << QUrl::fromLocalFile(
+                        fixtures::write_file(dir, name, name.endsWith(".png") ? png : "text"));
+        }
+        copied->setUrls(urls);
+    } else if (type != "application/x-qt-image" && !type.isEmpty()) {
+        copied->setData(type, content);
+    }
+    return copied;
+}
+
+// A key pressed in a window that has the keyboard, as a person's would be.
+void press_in(QWidget *window, QKeySequence::StandardKey key)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, key);
+}
 
 } // namespace
 
@@ -46,6 +112,18 @@ private slots:
     void failure_after_opening_leaves_no_window();
     void drop_works_after_closing_the_palette_window();
     void closing_main_window_closes_palette_window();
+    void swatches_share_the_picture();
+    void palette_is_named_after_the_picture();
+    void file_argument_goes_down_the_road_of_a_drop_data();
+    void file_argument_goes_down_the_road_of_a_drop();
+    void paste_data();
+    void paste();
+    void pasted_colours_are_srgb_data();
+    void pasted_colours_are_srgb();
+    void paste_works_in_either_window_data();
+    void paste_works_in_either_window();
+    void chosen_file_goes_down_the_road_of_a_drop_data();
+    void chosen_file_goes_down_the_road_of_a_drop();
 
 private:
     bool drag_enter(const QList<QUrl> &urls) { return driver->drag_enter(urls); }
@@ -89,7 +167,7 @@ void TestDropZone::drop_zone_tells_what_to_drop()
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Drop an image file"));
     const QString description = accessible->text(QAccessible::Description);
-    for (const char *format : { "PNG", "JPEG", "GIF", "BMP", "WebP" })
+    for (const char *format : { "PNG", "JPEG", "GIF", "BMP", "WebP", "click", "Ctrl+O", "Ctrl+V" })
         QVERIFY2(description.contains(QLatin1String(format)), format);
 }
 
@@ -276,6 +354,280 @@ void TestDropZone::closing_main_window_closes_palette_window()
     QCOMPARE(open_palette_windows().size(), 1);
     QVERIFY(main_window->close());
     QVERIFY(open_palette_windows().isEmpty());
+}
+
+void TestDropZone::swatches_share_the_picture()
+{
+    QVERIFY(drop_file(image_path()));
+    const auto *grid = open_palette_windows().value(0)->findChild<QGridLayout *>();
+    const QRegularExpression tip(
+            QStringLiteral("^Copy ([0-9a-f]{6}) \u00b7 (\\d+) % of the picture$"));
+    QList<int> shares;
+    for (int i = 0; i < 10; ++i) {
+        const auto *swatch =
+                qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget());
+        const QRegularExpressionMatch match = tip.match(swatch->toolTip());
+        QVERIFY2(match.hasMatch(), qPrintable(swatch->toolTip()));
+        QCOMPARE(match.captured(1), swatch->hex_color);
+        shares << match.captured(2).toInt();
+    }
+    // The counts that order the swatches: most first.
+    QVERIFY(std::is_sorted(shares.rbegin(), shares.rend()));
+    // Each share is off by half a percent at most.
+    const int total = std::accumulate(shares.begin(), shares.end(), 0);
+    QVERIFY2(std::abs(total - 100) <= 5, qPrintable(QString::number(total)));
+}
+
+void TestDropZone::palette_is_named_after_the_picture()
+{
+    const QString path = fixtures::write_file(
+            QDir(files->path()), QStringLiteral("sunset.jpg"),
+            fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "jpeg"));
+    QVERIFY(drop_file(path));
+    const QString gimp = copied_by(*open_palette_windows().value(0), "Copy as GIMP Palette");
+    QVERIFY2(gimp.startsWith(QStringLiteral("GIMP Palette\nName: sunset.jpg\n")), qPrintable(gimp));
+}
+
+void TestDropZone::file_argument_goes_down_the_road_of_a_drop_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("image") << "sunset.png"
+                           << fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png")
+                           << QString();
+    // Open With hands over files by their content's type: the name's extension is no rule here.
+    QTest::newRow("image without extension")
+            << "sunset" << fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "jpeg")
+            << QString();
+    QTest::newRow("text file") << "notes.png" << QByteArray("text")
+                               << "Error loading image: Unsupported image format\n";
+    QTest::newRow("missing file") << QString() << QByteArray()
+                                  << "Error loading image: File not found\n";
+}
+
+void TestDropZone::file_argument_goes_down_the_road_of_a_drop()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, printed);
+    const QString path = name.isEmpty() ? QDir(files->path()).filePath("missing.png")
+                                        : fixtures::write_file(QDir(files->path()), name, content);
+
+    StdoutCapture output;
+    main_window->open_file(path);
+    QCOMPARE(output.finish(), printed);
+    QCOMPARE(open_palette_windows().size(), printed.isEmpty() ? 1 : 0);
+    if (printed.isEmpty())
+        QCOMPARE(shown_codes(), hex_codes(extract_colors(open_image(path))));
+    // The drop window goes on working.
+    QVERIFY(drop_file(image_path()));
+    QCOMPARE(open_palette_windows().size(), 1);
+}
+
+void TestDropZone::paste_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("content"); // for a URL list, the files' names
+    QTest::addColumn<QImage>("pixels");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("outcome"); // the palette window: "new", "kept" or "none"
+    QTest::addColumn<QString>("name");
+
+    const QImage photo = fixtures::photo_like_image(QSize(60, 40));
+    const QString no_image = QStringLiteral("Error loading image: The clipboard holds no image\n");
+    QTest::newRow("png") << "image/png" << fixtures::encoded(photo, "png") << QImage() << QString()
+                         << "new"
+                         << "Pasted image";
+    QTest::newRow("jpeg") << "image/jpeg" << fixtures::encoded(photo, "jpeg") << QImage()
+                          << QString() << "new"
+                          << "Pasted image";
+    QTest::newRow("pixels") << "application/x-qt-image" << QByteArray() << photo << QString()
+                            << "new"
+                            << "Pasted image";
+    QTest::newRow("copied image file")
+            << "text/uri-list" << QByteArray("sunset.png") << QImage() << QString() << "new"
+            << "sunset.png";
+    QTest::newRow("copied files, text file first")
+            << "text/uri-list" << QByteArray("notes.txt sunset.png") << QImage()
+            << "Error loading image: Unsupported image format\n"
+            << "kept" << QString();
+    QTest::newRow("copied text files") << "text/uri-list" << QByteArray("notes.txt") << QImage()
+                                       << no_image << "kept" << QString();
+    // A browser's "Copy Image" may add the image's address: no file to open, so the pixels.
+    QTest::newRow("image with its web address")
+            << "text/uri-list" << QByteArray("https://example.com/photo.png") << photo << QString()
+            << "new"
+            << "Pasted image";
+    QTest::newRow("text") << "text/plain" << QByteArray("sunset.png") << QImage() << no_image
+                          << "kept" << QString();
+    QTest::newRow("nothing") << QString() << QByteArray() << QImage() << no_image << "kept"
+                             << QString();
+    // The checks of a file: the size declared before decoding, and on pixels their number.
+    QTest::newRow("png beyond the size cap")
+            << "image/png" << fixtures::png_declaring(QSize(20000, 20000)) << QImage()
+            << "Error loading image: Image too large: 20000 x 20000 pixels, at most 256 "
+               "megapixels\n"
+            << "kept" << QString();
+    QImage huge(16001, 16001, QImage::Format_Mono); // one bit a pixel: 32 MB
+    huge.fill(0);
+    QTest::newRow("pixels beyond the size cap") << "application/x-qt-image" << QByteArray() << huge
+                                                << "Error loading image: Image too large: 16001 x "
+                                                   "16001 pixels, at most 256 megapixels\n"
+                                                << "kept" << QString();
+    // Opened, and then too small to cluster: the old window is closed already.
+    QTest::newRow("nine pixels") << "application/x-qt-image" << QByteArray()
+                                 << fixtures::photo_like_image(QSize(3, 3))
+                                 << "Error loading image: Image too small: 9 pixels, at least 10 "
+                                    "needed\n"
+                                 << "none" << QString();
+}
+
+void TestDropZone::paste()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, content);
+    QFETCH(QImage, pixels);
+    QFETCH(QString, printed);
+    QFETCH(QString, outcome);
+    QFETCH(QString, name);
+    const QDir dir(files->path());
+    const QByteArray png = fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png");
+    QGuiApplication::clipboard()->setMimeData(copied_data(type, content, pixels, dir, png));
+    QVERIFY(drop_file(image_path()));
+    QPointer<PreviewWindow> before = open_palette_windows().value(0);
+
+    StdoutCapture output;
+    press_in(main_window.get(), QKeySequence::Paste);
+    QCOMPARE(output.finish(), printed);
+    if (outcome == "kept") {
+        QCOMPARE(open_palette_windows(), QList<PreviewWindow *>{ before });
+        return;
+    }
+    if (outcome == "none") {
+        QVERIFY(open_palette_windows().isEmpty());
+        return;
+    }
+    QVERIFY(!before);
+    QCOMPARE(open_palette_windows().size(), 1);
+    // The palette of a drop of the same picture.
+    const SourceImage same = !pixels.isNull()
+            ? SourceImage(pixels)
+            : open_image(
+                    fixtures::write_file(dir, "same", type == "text/uri-list" ? png : content));
+    QCOMPARE(shown_codes(), hex_codes(extract_colors(same)));
+    const QString gimp = copied_by(*open_palette_windows().value(0), "Copy as GIMP Palette");
+    QVERIFY2(gimp.startsWith("GIMP Palette\nName: " + name + "\n"), qPrintable(gimp));
+}
+
+void TestDropZone::pasted_colours_are_srgb_data()
+{
+    QTest::addColumn<bool>("as_png");
+    QTest::newRow("pixels") << false;
+    QTest::newRow("png bytes") << true;
+}
+
+void TestDropZone::pasted_colours_are_srgb()
+{
+    QFETCH(bool, as_png);
+    // sRGB's pure red in Display P3's numbers, tagged as such: as a phone's screenshot might be.
+    QImage p3 = fixtures::solid_image(QSize(40, 30), qRgb(255, 0, 0));
+    p3.setColorSpace(QColorSpace::SRgb);
+    p3.convertToColorSpace(QColorSpace::DisplayP3);
+    QVERIFY(qGreen(p3.pixel(0, 0)) > 40);
+    if (as_png) {
+        auto *copied = new QMimeData;
+        copied->setData("image/png", fixtures::encoded(p3, "png"));
+        QGuiApplication::clipboard()->setMimeData(copied);
+    } else {
+        QGuiApplication::clipboard()->setImage(p3);
+    }
+
+    press_in(main_window.get(), QKeySequence::Paste);
+    QCOMPARE(open_palette_windows().size(), 1);
+    const QString first = shown_codes().constFirst();
+    const auto component = [&](int i) { return first.mid(2 * i, 2).toInt(nullptr, 16); };
+    QVERIFY2(component(0) >= 254 && component(1) <= 1 && component(2) <= 1, qPrintable(first));
+}
+
+void TestDropZone::paste_works_in_either_window_data()
+{
+    QTest::addColumn<bool>("in_palette_window");
+    QTest::newRow("drop window") << false;
+    QTest::newRow("palette window") << true;
+}
+
+void TestDropZone::paste_works_in_either_window()
+{
+    QFETCH(bool, in_palette_window);
+    QVERIFY(drop_file(image_path()));
+    QPointer<PreviewWindow> before = open_palette_windows().value(0);
+    const QImage pasted = fixtures::photo_like_image(QSize(30, 50));
+    QGuiApplication::clipboard()->setImage(pasted);
+
+    // The palette window that takes the key is the one that the paste replaces.
+    press_in(in_palette_window ? static_cast<QWidget *>(before) : main_window.get(),
+             QKeySequence::Paste);
+    QVERIFY(!before);
+    QCOMPARE(open_palette_windows().size(), 1);
+    QCOMPARE(shown_codes(), hex_codes(extract_colors(SourceImage(pasted))));
+    // And the new palette window takes the next paste.
+    before = open_palette_windows().value(0);
+    press_in(before, QKeySequence::Paste);
+    QVERIFY(!before);
+    QCOMPARE(open_palette_windows().size(), 1);
+}
+
+void TestDropZone::chosen_file_goes_down_the_road_of_a_drop_data()
+{
+    QTest::addColumn<bool>("by_click");
+    QTest::addColumn<QString>("chosen"); // a file's name, or none
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("printed");
+    const QByteArray png = fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png");
+    QTest::newRow("Ctrl+O, an image") << false << "sunset.PNG" << png << QString();
+    QTest::newRow("click, an image") << true << "sunset.png" << png << QString();
+    QTest::newRow("Ctrl+O, none chosen") << false << QString() << QByteArray() << QString();
+    QTest::newRow("click, a text file") << true << "notes.png" << QByteArray("text")
+                                        << "Error loading image: Unsupported image format\n";
+}
+
+void TestDropZone::chosen_file_goes_down_the_road_of_a_drop()
+{
+    QFETCH(bool, by_click);
+    QFETCH(QString, chosen);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, printed);
+    const QString path = chosen.isEmpty()
+            ? QString()
+            : fixtures::write_file(QDir(files->path()), chosen, content);
+    auto *zone = main_window->findChild<DropZone *>();
+    int asked = 0;
+    zone->set_file_chooser([&](QWidget *parent) {
+        ++asked;
+        return parent == zone ? path : QString();
+    });
+    QVERIFY(drop_file(image_path()));
+    QPointer<PreviewWindow> before = open_palette_windows().value(0);
+
+    StdoutCapture output;
+    if (by_click) {
+        // A right click, and a click on the window's margin, choose nothing.
+        QTest::mouseClick(main_window->windowHandle(), Qt::RightButton, {}, drop_point);
+        QTest::mouseClick(main_window->windowHandle(), Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(asked, 0);
+        QTest::mouseClick(main_window->windowHandle(), Qt::LeftButton, {}, drop_point);
+    } else {
+        press_in(main_window.get(), QKeySequence::Open);
+    }
+    QCOMPARE(asked, 1);
+    QCOMPARE(output.finish(), printed);
+    if (chosen.isEmpty() || !printed.isEmpty()) {
+        QCOMPARE(open_palette_windows(), QList<PreviewWindow *>{ before });
+        return;
+    }
+    QVERIFY(!before);
+    QCOMPARE(shown_codes(), hex_codes(extract_colors(open_image(path))));
 }
 
 QTEST_MAIN(TestDropZone)

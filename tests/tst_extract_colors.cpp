@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <numeric>
+
 using fixtures::image_of_runs;
 
 namespace {
@@ -21,14 +24,6 @@ Palette palette_of(const std::vector<QRgb> &colors)
     for (const QRgb color : colors)
         palette.push_back(rgb_of(color));
     return palette;
-}
-
-QStringList hex_codes(const Palette &palette)
-{
-    QStringList codes;
-    for (const RgbColor &color : palette)
-        codes << hex_code(color);
-    return codes;
 }
 
 int largest_difference(const RgbColor &a, const RgbColor &b)
@@ -81,6 +76,9 @@ private slots:
     void half_opaque_pixels_count_with_their_own_colour();
     void needs_ten_opaque_enough_pixels_data();
     void needs_ten_opaque_enough_pixels();
+    void counts_are_each_colours_pixels_data();
+    void counts_are_each_colours_pixels();
+    void counts_cover_the_reduced_picture();
 };
 
 void TestExtractColors::clustering_size_data()
@@ -276,6 +274,67 @@ void TestExtractColors::needs_ten_opaque_enough_pixels()
     } catch (const ImageError &failure) {
         QCOMPARE(QString::fromUtf8(failure.what()), error);
     }
+}
+
+void TestExtractColors::counts_are_each_colours_pixels_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QList<qint64>>("expected");
+    // Counts that the darkness order would put otherwise: only the counts of the clusters
+    // themselves, moved with their colours, give these.
+    QTest::newRow("one colour per cluster") << image_of_runs({ { 0xffffffff, 1 },
+                                                               { 0xff000000, 10 },
+                                                               { 0xff0000ff, 2 },
+                                                               { 0xffff0000, 9 },
+                                                               { 0xff00ff00, 3 },
+                                                               { 0xff808080, 8 },
+                                                               { 0xff00ffff, 4 },
+                                                               { 0xff800000, 7 },
+                                                               { 0xffffff00, 5 },
+                                                               { 0xff000080, 6 } },
+                                                             5)
+                                            << QList<qint64>{ 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 };
+    QTest::newRow("fewer colours than clusters")
+            << image_of_runs({ { 0xff00ff00, 5 }, { 0xffff0000, 7 }, { 0xff0000ff, 3 } }, 5)
+            << QList<qint64>{ 7, 5, 3, 0, 0, 0, 0, 0, 0, 0 };
+    QTest::newRow("transparent pixels left out") << image_of_runs({ { 0x00ffffff, 20 },
+                                                                    { 0xffff0000, 6 },
+                                                                    { qRgba(0, 0, 255, 128), 4 },
+                                                                    { qRgba(0, 255, 0, 127), 5 } },
+                                                                  5, QImage::Format_ARGB32)
+                                                 << QList<qint64>{ 6, 4, 0, 0, 0, 0, 0, 0, 0, 0 };
+}
+
+void TestExtractColors::counts_are_each_colours_pixels()
+{
+    QFETCH(QImage, image);
+    QFETCH(QList<qint64>, expected);
+    const PaletteExtraction extraction = extract_palette(SourceImage(image));
+    QCOMPARE(QList<qint64>(extraction.counts.begin(), extraction.counts.end()), expected);
+    // Each count stands beside its own colour.
+    for (std::size_t i = 0; i < extraction.palette.size(); ++i) {
+        if (extraction.counts[i] == 0)
+            continue;
+        const QRgb color = qRgb(extraction.palette[i].red, extraction.palette[i].green,
+                                extraction.palette[i].blue);
+        qint64 pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += qAlpha(image.pixel(x, y)) >= 128
+                        && (image.pixel(x, y) & RGB_MASK) == (color & RGB_MASK);
+        QCOMPARE(extraction.counts[i], pixels);
+    }
+    QCOMPARE(extraction.palette, extract_colors(SourceImage(image)));
+}
+
+void TestExtractColors::counts_cover_the_reduced_picture()
+{
+    // 600 x 300 is clustered at 150 x 75: every one of those pixels is in one cluster.
+    const PaletteExtraction extraction =
+            extract_palette(SourceImage(fixtures::photo_like_image(QSize(600, 300))));
+    QCOMPARE(std::accumulate(extraction.counts.begin(), extraction.counts.end(), 0LL), 150 * 75);
+    QVERIFY(std::is_sorted(extraction.counts.rbegin(), extraction.counts.rend()));
+    QVERIFY(extraction.counts.back() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestExtractColors)

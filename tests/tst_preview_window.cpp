@@ -3,11 +3,14 @@
 #include "preview_window.h"
 #include "source_image.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -36,6 +39,30 @@ QColor color_at(const QImage &image, QPoint logical)
     return QColor(image.pixel((QPointF(logical) * image.devicePixelRatio()).toPoint()));
 }
 
+// The swatches' codes as they show them, in the grid's order: left to right, top to bottom.
+QString shown_codes(const PreviewWindow &window)
+{
+    const auto *grid = window.findChild<QGridLayout *>();
+    QString codes;
+    for (int i = 0; i < grid->count(); ++i)
+        codes += qobject_cast<QPushButton *>(grid->itemAtPosition(i / 2, i % 2)->widget())->text()
+                + u'\n';
+    return codes;
+}
+
+// The copy menu that the window has opened, if any.
+QMenu *open_menu()
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+void show_active(PreviewWindow &window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
 } // namespace
 
 class TestPreviewWindow : public QObject
@@ -52,6 +79,13 @@ private slots:
     void preview_is_sharp_at_the_screens_pixel_ratio();
     void transparent_parts_show_the_window();
     void swatches_take_focus_in_palette_order();
+    void swatches_tell_their_share_data();
+    void swatches_tell_their_share();
+    void copy_key_copies_the_codes_as_shown();
+    void menu_entries_copy_the_palette_data();
+    void menu_entries_copy_the_palette();
+    void menu_opens_from_the_keyboard_at_the_focus_data();
+    void menu_opens_from_the_keyboard_at_the_focus();
 };
 
 void TestPreviewWindow::is_a_window_above_others()
@@ -203,6 +237,146 @@ void TestPreviewWindow::swatches_take_focus_in_palette_order()
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(QGuiApplication::clipboard()->text(), hex_code(palette[3]));
+}
+
+void TestPreviewWindow::swatches_tell_their_share_data()
+{
+    QTest::addColumn<std::vector<long long>>("counts");
+    QTest::addColumn<QStringList>("shares");
+    QTest::newRow("whole percents")
+            << std::vector<long long>{ 27, 70, 3 } << QStringList{ "27", "70", "3" };
+    // Halves round away from zero; a cluster without pixels covers nothing.
+    QTest::newRow("rounded") << std::vector<long long>{ 195, 5, 0 }
+                             << QStringList{ "98", "3", "0" };
+    QTest::newRow("under half a percent")
+            << std::vector<long long>{ 996, 2, 2 } << QStringList{ "100", "0", "0" };
+}
+
+void TestPreviewWindow::swatches_tell_their_share()
+{
+    QFETCH(std::vector<long long>, counts);
+    QFETCH(QStringList, shares);
+    const Palette palette{ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } };
+    const PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)),
+                               palette, QString(), counts);
+    const auto *grid = window.findChild<QGridLayout *>();
+    for (int i = 0; i < shares.size(); ++i) {
+        auto *swatch = qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget());
+        const QString covered = shares[i] + QStringLiteral(" % of the picture");
+        QCOMPARE(swatch->toolTip(),
+                 QStringLiteral("Copy %1 \u00b7 %2").arg(hex_code(palette[i]), covered));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(swatch);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ") + swatch->hex_color);
+        QCOMPARE(accessible->text(QAccessible::Description), covered);
+        QCOMPARE(swatch->text(), swatch->hex_color);
+    }
+}
+
+void TestPreviewWindow::copy_key_copies_the_codes_as_shown()
+{
+    PreviewWindow window(SourceImage(fixtures::solid_image(QSize(50, 50), 0xff000000)),
+                         ten_colors());
+    show_active(window);
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+    // Whichever swatch has the focus, the whole palette.
+    QTest::keySequence(&window, QKeySequence::Copy);
+    const QString codes = QGuiApplication::clipboard()->text();
+    QCOMPARE(codes, shown_codes(window));
+    QCOMPARE(codes.count(u'\n'), 10);
+    QVERIFY(!codes.contains(u'#'));
+}
+
+void TestPreviewWindow::menu_entries_copy_the_palette_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("codes") << "Copy Palette"
+                           << "sunset"
+                           << "f2cb68\n0a0b0c\nff0800\n";
+    QTest::newRow("css") << "Copy as CSS"
+                         << "sunset"
+                         << ":root {\n  --color-1: #f2cb68;\n  --color-2: #0a0b0c;\n"
+                            "  --color-3: #ff0800;\n}\n";
+    QTest::newRow("gimp") << "Copy as GIMP Palette"
+                          << "sunset"
+                          << "GIMP Palette\nName: sunset\nColumns: 2\n#\n"
+                             "242 203 104\tf2cb68\n 10  11  12\t0a0b0c\n255   8   0\tff0800\n";
+    // A line break in the name would end the header early and break the file.
+    QTest::newRow("gimp, name on one line")
+            << "Copy as GIMP Palette"
+            << "two\nlines"
+            << "GIMP Palette\nName: two lines\nColumns: 2\n#\n"
+               "242 203 104\tf2cb68\n 10  11  12\t0a0b0c\n255   8   0\tff0800\n";
+    QTest::newRow("gimp, no name") << "Copy as GIMP Palette" << QString()
+                                   << "GIMP Palette\nName: Color Palette\nColumns: 2\n#\n"
+                                      "242 203 104\tf2cb68\n 10  11  12\t0a0b0c\n"
+                                      "255   8   0\tff0800\n";
+    QTest::newRow("json") << "Copy as JSON"
+                          << "sunset"
+                          << "[\"f2cb68\",\"0a0b0c\",\"ff0800\"]\n";
+}
+
+void TestPreviewWindow::menu_entries_copy_the_palette()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, name);
+    QFETCH(QString, copied);
+    const Palette palette{ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } };
+    PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)), palette,
+                         name);
+    show_active(window);
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+
+    // A right click over a swatch: the swatch leaves the menu to the window.
+    const QWidget *swatch = window.findChild<ColorButton *>();
+    const QPoint over_swatch = swatch->mapTo(&window, swatch->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, over_swatch);
+    QMenu *menu = open_menu();
+    QVERIFY(menu);
+    QStringList entries;
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions()) {
+        entries << action->text();
+        if (action->text() == entry)
+            chosen = action;
+    }
+    QCOMPARE(
+            entries,
+            QStringList({ "Copy Palette", "Copy as CSS", "Copy as GIMP Palette", "Copy as JSON" }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    QVERIFY(!menu->isVisible());
+}
+
+void TestPreviewWindow::menu_opens_from_the_keyboard_at_the_focus_data()
+{
+    QTest::addColumn<bool>("menu_key");
+    // The Menu key reaches the window as a context menu event from the keyboard.
+    QTest::newRow("Menu key") << true;
+    QTest::newRow("Shift+F10") << false;
+}
+
+void TestPreviewWindow::menu_opens_from_the_keyboard_at_the_focus()
+{
+    QFETCH(bool, menu_key);
+    PreviewWindow window(SourceImage(fixtures::solid_image(QSize(50, 50), 0xff000000)),
+                         ten_colors());
+    show_active(window);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(qobject_cast<ColorButton *>(focused));
+    if (menu_key) {
+        // Where the pointer rests, far from the window.
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(-500, -500),
+                                QPoint(-500, -500));
+        QApplication::sendEvent(focused, &event);
+    } else {
+        QTest::keyClick(focused, Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QMenu *menu = open_menu();
+    QVERIFY(menu);
+    QCOMPARE(menu->pos(), focused->mapToGlobal(focused->rect().center()));
+    menu->close();
 }
 
 QTEST_MAIN(TestPreviewWindow)

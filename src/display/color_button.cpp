@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 constexpr QSize swatch_size(120, 36);
@@ -37,6 +39,13 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
 
     feedback_timer->setSingleShot(true);
     connect(feedback_timer, &QTimer::timeout, this, &ColorButton::reset_text);
+}
+
+void ColorButton::show_share(double share)
+{
+    const QString covered = QStringLiteral("%1 % of the picture").arg(std::lround(share * 100));
+    setToolTip(QStringLiteral("Copy %1 \u00b7 %2").arg(hex_color, covered));
+    setAccessibleDescription(covered);
 }
 
 void ColorButton::copy_to_clipboard()

@@ -16,6 +16,10 @@ class ColorButton : public QPushButton
 public:
     explicit ColorButton(RgbColor color, QWidget *parent = nullptr);
 
+    // Tells in the tooltip and to screen readers how much of the picture the colour covers: a
+    // share from 0 to 1, shown as a whole percent.
+    void show_share(double share);
+
     const RgbColor color;
     const QString hex_color; // six lowercase hex digits, no '#'
 

@@ -1,14 +1,21 @@
 #include "preview_window.h"
 
 #include "color_button.h"
+#include "palette_text.h"
 #include "source_image.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -47,7 +54,8 @@ QPixmap sharp_pixmap(const QImage &pixels, QSize size, qreal pixel_ratio)
 
 } // namespace
 
-PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette)
+PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
+                             const QString &picture_name, const std::vector<long long> &counts)
 {
     setWindowTitle(QStringLiteral("Color Palette"));
     setStyleSheet(
@@ -58,8 +66,10 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette)
     layout->setContentsMargins(window_margin, window_margin, window_margin, window_margin);
     layout->addWidget(make_preview(image));
     layout->addSpacing(preview_gap);
-    layout->addLayout(make_swatches(palette));
+    layout->addLayout(make_swatches(palette, counts));
     setLayout(layout);
+    make_copy_menu(palette, picture_name);
+    add_menu_keys();
 
     adjustSize();
     setWindowFlags(Qt::WindowStaysOnTopHint);
@@ -78,14 +88,64 @@ QLabel *PreviewWindow::make_preview(const SourceImage &image)
     return label;
 }
 
-QGridLayout *PreviewWindow::make_swatches(const Palette &palette)
+QGridLayout *PreviewWindow::make_swatches(const Palette &palette,
+                                          const std::vector<long long> &counts)
 {
+    const long long pixels = std::accumulate(counts.begin(), counts.end(), 0LL);
     auto *grid = new QGridLayout;
     grid->setSpacing(layout_spacing);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const int index = static_cast<int>(i);
-        grid->addWidget(new ColorButton(palette[i], this), index / swatch_columns,
-                        index % swatch_columns);
+        auto *swatch = new ColorButton(palette[i], this);
+        if (pixels > 0 && i < counts.size())
+            swatch->show_share(double(counts[i]) / double(pixels));
+        grid->addWidget(swatch, index / swatch_columns, index % swatch_columns);
     }
     return grid;
+}
+
+void PreviewWindow::make_copy_menu(const Palette &palette, const QString &picture_name)
+{
+    copy_menu = new QMenu(this);
+    const std::pair<QString, QString> entries[] = {
+        { QStringLiteral("Copy Palette"), palette_codes(palette) },
+        { QStringLiteral("Copy as CSS"), css_palette(palette) },
+        { QStringLiteral("Copy as GIMP Palette"), gimp_palette(palette, picture_name) },
+        { QStringLiteral("Copy as JSON"), json_palette(palette) },
+    };
+    for (const auto &[label, text] : entries) {
+        const QAction *entry = copy_menu->addAction(label);
+        connect(entry, &QAction::triggered, this,
+                [text] { QGuiApplication::clipboard()->setText(text); });
+    }
+}
+
+void PreviewWindow::add_menu_keys()
+{
+    // Ctrl+C anywhere in the window copies the codes, as the menu's first entry does.
+    QAction *copy_codes = copy_menu->actions().constFirst();
+    copy_codes->setShortcut(QKeySequence::Copy);
+    addAction(copy_codes);
+
+    // The Menu key comes as a context menu event everywhere, Shift+F10 only on Windows.
+    auto *open_menu = new QAction(this);
+    open_menu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    connect(open_menu, &QAction::triggered, this, &PreviewWindow::show_copy_menu_at_focus);
+    addAction(open_menu);
+}
+
+void PreviewWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        show_copy_menu_at_focus();
+    else
+        copy_menu->popup(event->globalPos());
+}
+
+// From the keyboard the menu opens at the focused swatch, where the person is, rather than
+// wherever the pointer was left.
+void PreviewWindow::show_copy_menu_at_focus()
+{
+    const QWidget *anchor = focusWidget() ? focusWidget() : this;
+    copy_menu->popup(anchor->mapToGlobal(anchor->rect().center()));
 }

@@ -7,6 +7,7 @@
 
 class QGridLayout;
 class QLabel;
+class QMenu;
 class SourceImage;
 
 // The result of one drop: the image, scaled down, over one swatch per palette colour in two
@@ -17,11 +18,24 @@ class PreviewWindow : public QWidget
 
 public:
     // Builds the window without showing it; throws ImageError if the image can't be converted.
-    PreviewWindow(const SourceImage &image, const Palette &palette);
+    // The picture's name names the palette copied for other programs; counts, the pixels of
+    // each colour's cluster in palette order, give each swatch its share of the picture.
+    PreviewWindow(const SourceImage &image, const Palette &palette,
+                  const QString &picture_name = QString(),
+                  const std::vector<long long> &counts = {});
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QLabel *make_preview(const SourceImage &image);
-    QGridLayout *make_swatches(const Palette &palette);
+    QGridLayout *make_swatches(const Palette &palette, const std::vector<long long> &counts);
+    void make_copy_menu(const Palette &palette, const QString &picture_name);
+    void add_menu_keys();
+    void show_copy_menu_at_focus();
+
+    // The whole palette in every form, on a right click, the Menu key or Shift+F10.
+    QMenu *copy_menu = nullptr;
 };
 
 #endif // PREVIEW_WINDOW_H

@@ -57,7 +57,8 @@ std::vector<long long> cluster_counts(const KMeansResult &clusters, const ColorS
 }
 
 // Most pixels first; among equal counts the darker first; otherwise cluster order.
-Palette ordered_palette(const std::vector<RgbColor> &colors, const std::vector<long long> &counts)
+std::vector<std::size_t> palette_order(const std::vector<RgbColor> &colors,
+                                       const std::vector<long long> &counts)
 {
     std::vector<double> brightness(colors.size());
     std::transform(colors.begin(), colors.end(), brightness.begin(), perceived_brightness);
@@ -69,10 +70,17 @@ Palette ordered_palette(const std::vector<RgbColor> &colors, const std::vector<l
                              return counts[a] > counts[b];
                          return brightness[a] < brightness[b];
                      });
-    Palette palette;
-    for (const std::size_t index : sorted_indices)
-        palette.push_back(colors[index]);
-    return palette;
+    return sorted_indices;
+}
+
+template <typename T>
+std::vector<T> in_order(const std::vector<T> &values, const std::vector<std::size_t> &order)
+{
+    std::vector<T> ordered;
+    ordered.reserve(order.size());
+    for (const std::size_t index : order)
+        ordered.push_back(values[index]);
+    return ordered;
 }
 
 // Sorts 24-bit colours by two counting passes over twelve bits each: a few passes over the
@@ -181,6 +189,8 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
 
     std::vector<RgbColor> colors(clusters.centres.size());
     std::transform(clusters.centres.begin(), clusters.centres.end(), colors.begin(), truncated);
-    return { ordered_palette(colors, cluster_counts(clusters, distinct)), clusters.inertia,
+    const std::vector<long long> counts = cluster_counts(clusters, distinct);
+    const std::vector<std::size_t> order = palette_order(colors, counts);
+    return { in_order(colors, order), in_order(counts, order), clusters.inertia,
              clusters.iterations };
 }

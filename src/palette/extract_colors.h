@@ -16,10 +16,13 @@ constexpr int default_color_count = 10;
 // less than half opaque don't count).
 Palette extract_colors(const SourceImage &image, int n_colors = default_color_count);
 
-// A palette with the figures of the clustering that made it, for measuring its quality.
+// A palette with the figures of the clustering that made it: how much of the picture each
+// colour stands for, and for measuring its quality.
 struct PaletteExtraction
 {
     Palette palette;
+    // The pixels of each colour's cluster, in palette order: the counts that ordered it.
+    std::vector<long long> counts;
     double inertia = 0.0; // sum of squared distances from each pixel to its cluster's centre
     int iterations = 0; // Lloyd iterations of all initialisations together
 };

@@ -7,3 +7,11 @@ QString hex_code(const RgbColor &color)
             .arg(color.green, 2, 16, QLatin1Char('0'))
             .arg(color.blue, 2, 16, QLatin1Char('0'));
 }
+
+QStringList hex_codes(const std::vector<RgbColor> &colors)
+{
+    QStringList codes;
+    for (const RgbColor &color : colors)
+        codes << hex_code(color);
+    return codes;
+}

@@ -2,6 +2,9 @@
 #define RGB_COLOR_H
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 // One palette colour, each component from 0 to 255.
 struct RgbColor
@@ -15,5 +18,7 @@ struct RgbColor
 
 // The colour's code: six lowercase hex digits, red, green and blue, without '#' ("ff0800").
 QString hex_code(const RgbColor &color);
+// The codes of the colours, in their order.
+QStringList hex_codes(const std::vector<RgbColor> &colors);
 
 #endif // RGB_COLOR_H

@@ -2,13 +2,20 @@
 
 #include "extract_colors.h"
 #include "image_file.h"
+#include "pasted_image.h"
 #include "preview_window.h"
 #include "source_image.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -24,6 +31,7 @@ constexpr QSize drop_zone_size(200, 200);
 constexpr int label_spacing = 8;
 constexpr std::array accepted_extensions{ ".png"_L1, ".jpg"_L1, ".jpeg"_L1,
                                           ".gif"_L1, ".bmp"_L1, ".webp"_L1 };
+constexpr auto pasted_image_name = "Pasted image"_L1;
 
 bool is_accepted_image(const QUrl &url)
 {
@@ -34,11 +42,47 @@ bool is_accepted_image(const QUrl &url)
                        [&](QLatin1StringView extension) { return path.endsWith(extension); });
 }
 
-// The drag's URLs, none where it carries none. A drag can offer a URL list and yet give no URL
-// from it: at the drop, its source may have gone away.
+// The drag's or the clipboard's URLs, none where it carries none. A drag can offer a URL list
+// and yet give no URL from it: at the drop, its source may have gone away.
 QList<QUrl> urls_of(const QMimeData *mime_data)
 {
-    return mime_data->hasUrls() ? mime_data->urls() : QList<QUrl>();
+    return mime_data && mime_data->hasUrls() ? mime_data->urls() : QList<QUrl>();
+}
+
+// The first URL, whichever URL made the drag acceptable; a remote one gives an empty path.
+QString first_path(const QList<QUrl> &urls)
+{
+    return urls.constFirst().toLocalFile();
+}
+
+// Both letter cases: the dialog matches names as the file system does, and cameras write .JPG.
+QString image_file_filter()
+{
+    QStringList patterns;
+    for (const QLatin1StringView extension : accepted_extensions) {
+        const QString pattern = QStringLiteral("*%1").arg(extension);
+        patterns << pattern << pattern.toUpper();
+    }
+    return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
+}
+
+QString ask_for_image_file(QWidget *parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Image"), QString(),
+                                        image_file_filter());
+}
+
+QString key_name(QKeySequence::StandardKey key)
+{
+    return QKeySequence(key).toString(QKeySequence::NativeText);
+}
+
+QAction *key_action(QKeySequence::StandardKey key, QWidget *parent)
+{
+    auto *action = new QAction(parent);
+    action->setShortcut(key);
+    parent->addAction(action);
+    return action;
 }
 
 QLabel *centred_label(const QString &text, const QString &style_sheet, QWidget *parent)
@@ -68,13 +112,22 @@ void report_failure(const char *description)
 
 } // namespace
 
-DropZone::DropZone(QWidget *parent) : QFrame(parent)
+DropZone::DropZone(QWidget *parent)
+    : QFrame(parent),
+      paste_action(key_action(QKeySequence::Paste, this)),
+      file_chooser(ask_for_image_file)
 {
     setFixedSize(drop_zone_size);
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("Drop an image file"));
-    setAccessibleDescription(QStringLiteral("Drop a PNG, JPEG, GIF, BMP or WebP image here to get"
-                                            " its ten dominant colours"));
+    setAccessibleDescription(
+            QStringLiteral("Drop a PNG, JPEG, GIF, BMP or WebP image here to get"
+                           " its ten dominant colours, or click to choose one"
+                           " (%1); %2 pastes a copied image")
+                    .arg(key_name(QKeySequence::Open), key_name(QKeySequence::Paste)));
+    connect(paste_action, &QAction::triggered, this, &DropZone::paste);
+    connect(key_action(QKeySequence::Open, this), &QAction::triggered, this,
+            &DropZone::choose_file);
     setStyleSheet(QStringLiteral("QFrame { background-color: transparent; border: none; }"
                                  " QLabel { color: palette(text); font-size: 14px; }"));
 
@@ -113,18 +166,48 @@ void DropZone::dropEvent(QDropEvent *event)
     const QList<QUrl> urls = urls_of(event->mimeData());
     if (urls.isEmpty())
         return;
-    // The first URL, whichever URL made the drag acceptable; a remote one gives an empty path.
-    const QString path = urls.constFirst().toLocalFile();
-    if (show_palette([&] { return open_image(path); }))
+    if (open_file(first_path(urls)))
         accept_as_copy(event);
     else
         event->ignore();
 }
 
-bool DropZone::show_palette(const std::function<SourceImage()> &open_picture)
+void DropZone::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A click: the press went to the drop zone too, and the release is still over it.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        choose_file();
+    else
+        QFrame::mouseReleaseEvent(event);
+}
+
+bool DropZone::open_file(const QString &path)
+{
+    return show_palette([&] { return open_image(path); }, QFileInfo(path).fileName());
+}
+
+bool DropZone::paste()
+{
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    // Copied files are taken as a drag of them would be: the first, if any of them is an image.
+    const QList<QUrl> urls = urls_of(copied);
+    if (std::any_of(urls.begin(), urls.end(), is_accepted_image))
+        return open_file(first_path(urls));
+    return show_palette([copied] { return pasted_image(copied); }, pasted_image_name);
+}
+
+void DropZone::choose_file()
+{
+    const QString path = file_chooser(this);
+    if (!path.isEmpty())
+        open_file(path);
+}
+
+bool DropZone::show_palette(const std::function<SourceImage()> &open_picture,
+                            const QString &picture_name)
 {
     try {
-        process_image(open_picture());
+        process_image(open_picture(), picture_name);
         return true;
     } catch (const std::exception &error) {
         report_failure(error.what());
@@ -132,12 +215,15 @@ bool DropZone::show_palette(const std::function<SourceImage()> &open_picture)
     }
 }
 
-void DropZone::process_image(const SourceImage &image)
+void DropZone::process_image(const SourceImage &image, const QString &picture_name)
 {
     // Closed before the extraction starts, so that a failure leaves no palette window open.
     close_preview_window();
-    const Palette palette = extract_colors(image);
-    preview_window = std::make_unique<PreviewWindow>(image, palette);
+    // The palette with its clusters' counts, which give each swatch its share of the picture.
+    const PaletteExtraction extraction = extract_palette(image);
+    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name,
+                                                     extraction.counts);
+    preview_window->addAction(paste_action);
     preview_window->show();
 }
 

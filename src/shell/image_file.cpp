@@ -77,16 +77,21 @@ QSize decoding_size(const QByteArray &format, QSize declared)
     return declared;
 }
 
+void check_pixel_count(QSize size)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > max_image_pixels)
+        throw ImageError(QStringLiteral("Image too large: %1 x %2 pixels, at most %3 megapixels")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(max_image_pixels / 1'000'000));
+}
+
 void check_declared_size(QSize declared, const QImageReader &reader)
 {
     if (!declared.isValid())
         throw ImageError(reader.errorString());
-    const qint64 pixels = qint64(declared.width()) * declared.height();
-    if (pixels > max_image_pixels)
-        throw ImageError(QStringLiteral("Image too large: %1 x %2 pixels, at most %3 megapixels")
-                                 .arg(declared.width())
-                                 .arg(declared.height())
-                                 .arg(max_image_pixels / 1'000'000));
+    check_pixel_count(declared);
 }
 
 } // namespace
@@ -130,4 +135,10 @@ SourceImage decode_image(QIODevice &device)
     if (image.isNull())
         throw ImageError(reader.errorString());
     return SourceImage(image, upright_size(declared, reader.transformation()));
+}
+
+SourceImage image_from_pixels(const QImage &pixels)
+{
+    check_pixel_count(pixels.size());
+    return SourceImage(pixels);
 }

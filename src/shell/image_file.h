@@ -3,6 +3,7 @@
 
 #include "source_image.h"
 
+class QImage;
 class QIODevice;
 class QString;
 
@@ -14,5 +15,9 @@ SourceImage open_image(const QString &path);
 // What open_image does once the file is open: decodes the image that the device holds, from its
 // current position.
 SourceImage decode_image(QIODevice &device);
+
+// An image that comes decoded already (copied by another program), under the checks of a file:
+// no more than 256 megapixels, converted to sRGB from the colour space it carries.
+SourceImage image_from_pixels(const QImage &pixels);
 
 #endif // IMAGE_FILE_H

@@ -26,6 +26,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), dropzone(new Drop
     setStyleSheet(QStringLiteral("QMainWindow { background-color: palette(window); }"));
 }
 
+void MainWindow::open_file(const QString &path)
+{
+    dropzone->open_file(path);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The palette window has no parent: without this it would keep the program running.

@@ -13,6 +13,9 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
 
+    // The file given on the command line ("Open With"), as if it had been dropped.
+    void open_file(const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# One session with the application on a real X server, as a person has it: drag a PNG and a
-# JPEG from another program onto the drop zone, check the palette window on the screen, click
-# swatches, read the clipboard, drop files that fail or are refused, close the palette window,
-# drop again, and close the main window as a window manager does.
+# One session with the application on a real X server, as a person has it: start it with a file
+# to open, as a file manager's "Open With" does, and copy the whole palette with Ctrl+C; drag a
+# PNG and a JPEG from another program onto the drop zone, check the palette window on the screen,
+# click swatches, read the clipboard, drop files that fail or are refused, close the palette
+# window, drop again, paste an image that another program put on the clipboard with Ctrl+V, and
+# close the main window as a window manager does.
 #
 # Usage: drag_drop_scenario.sh APP PALETTE_BENCH DRAG_SOURCE ARTIFACTS_DIR
 # A failure names its step and leaves the screenshots and logs in a folder under ARTIFACTS_DIR.
@@ -180,6 +182,19 @@ place_window()
 }
 
 one_main_window() { [ "$(app_windows | wc -l)" -eq 1 ]; }
+
+# The main window and the palette window of the file given on the command line.
+two_windows() { [ "$(app_windows | wc -l)" -eq 2 ]; }
+
+# The main window among the application's: the one of 220 x 220.
+find_main_window()
+{
+    local id w h
+    for id in $(app_windows); do
+        read -r _ _ w h < <(geometry "$id")
+        if [ "$w $h" = "220 220" ]; then echo "$id"; fi
+    done
+}
 
 # Exactly one palette window, and not the one given (the window it replaces).
 one_new_palette_window()
@@ -570,6 +585,14 @@ drop_image_and_check()
     [ "$(drop_result)" = copy ] || fail "the drop ended with \"$(drop_result)\", expected copy"
     [ -f "$work/$file" ] || fail "the dropped file is gone"
 
+    check_new_palette_window "$file" "$name" "$previous"
+}
+
+# Checks the palette window that has replaced the previous one, if any: it stays on top, and it
+# shows the file's palette and picture.
+check_new_palette_window()
+{
+    local file=$1 name=$2 previous=$3
     step="palette window for $name"
     wait_for "exactly one new palette window" one_new_palette_window "$previous"
     palette_window=$(palette_windows)
@@ -582,6 +605,43 @@ drop_image_and_check()
     locate_swatches "$name"
     check_swatches "$name" "$work/$file"
     check_preview "$name" "$work/$file"
+}
+
+# Presses keys in a window that has been given the keyboard.
+press_keys_in()
+{
+    local window=$1 keys=$2
+    xdotool windowactivate "$window"
+    wait_for "window $window to be active" active_window_is "$window"
+    xdotool key --clearmodifiers "$keys"
+}
+
+clipboard_holds_file()
+{
+    xclip -o -selection clipboard 2>/dev/null | cmp -s - "$1" && return 0
+    echo "the clipboard holds the characters:$(xclip -o -selection clipboard 2>/dev/null | od -An -c)"
+    return 1
+}
+
+# Ctrl+C in the palette window: the whole palette, one code a line, in swatch order.
+check_copy_palette()
+{
+    local file=$1 name=$2
+    step="copy the palette of $name with Ctrl+C"
+    press_keys_in "$palette_window" ctrl+c
+    wait_for "the clipboard to hold the palette of $file" clipboard_holds_file "$work/$file.palette"
+}
+
+# Another program puts the PNG on the clipboard, as image data; Ctrl+V in the palette window
+# replaces it with the palette of that picture.
+paste_image_and_check()
+{
+    local file=$1 name=$2 previous=$palette_window
+    step="paste $name with Ctrl+V"
+    # xclip stays in the background to serve the clipboard, until another program takes it.
+    xclip -selection clipboard -t image/png -i "$work/$file" >/dev/null 2>&1
+    press_keys_in "$palette_window" ctrl+v
+    check_new_palette_window "$file" "$name" "$previous"
 }
 
 # Drags a file that must change nothing: not the palette window, not what it shows.
@@ -624,15 +684,21 @@ main()
     make_jpeg "$work/blocks.jpg"
     printf 'Not a picture\n' >"$work/notes.png"
     printf 'Not a picture\n' >"$work/notes.txt"
+    convert "$work/blocks.jpg" "PNG24:$work/pasted.png"
     write_expected_palette "$work/bands.png"
     write_expected_palette "$work/blocks.jpg"
+    write_expected_palette "$work/pasted.png"
 
-    step="start the application"
-    "$app" >"$work/app.out" 2>"$work/app.err" &
+    step="start the application with a file to open"
+    # Qt's own options still go to Qt; of the files, the first is opened.
+    "$app" -platform xcb "$work/bands.png" "$work/notes.txt" >"$work/app.out" 2>"$work/app.err" &
     app_pid=$!
-    wait_for "the main window" one_main_window
-    main_window=$(app_windows)
+    wait_for "the main window and a palette window" two_windows
+    main_window=$(find_main_window)
+    [ -n "$main_window" ] || fail "no window of 220 x 220 among $(app_windows | xargs)"
     place_window "$main_window" "$main_at"
+    check_new_palette_window bands.png argument ""
+    check_copy_palette bands.png argument
 
     drop_image_and_check bands.png png
     step="click a swatch of the PNG's palette"
@@ -658,6 +724,10 @@ main()
     one_main_window || fail "the main window closed with the palette window"
 
     drop_image_and_check bands.png png-again
+
+    paste_image_and_check pasted.png pasted
+    check_copy_palette pasted.png pasted
+    check_output 1
 
     step="close the main window from the window manager"
     wmctrl -i -c "$main_window"
