@@ -17,11 +17,19 @@ class PreviewWindow : public QWidget
 
 public:
     // Builds the window without showing it; throws ImageError if the image can't be converted.
-    PreviewWindow(const SourceImage &image, const Palette &palette);
+    // The picture's name, such as its file name, is what screen readers say it shows.
+    PreviewWindow(const SourceImage &image, const Palette &palette,
+                  const QString &picture_name = QString());
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLabel *make_preview(const SourceImage &image);
+    QLabel *make_preview(const SourceImage &image, const QString &picture_name);
     QGridLayout *make_swatches(const Palette &palette);
+    bool move_focus_within_grid(int key);
+
+    QGridLayout *swatch_grid = nullptr;
 };
 
 #endif // PREVIEW_WINDOW_H
