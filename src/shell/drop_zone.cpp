@@ -4,11 +4,14 @@
 #include "image_file.h"
 #include "preview_window.h"
 #include "source_image.h"
+#include "window_placement.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -24,6 +27,9 @@ constexpr QSize drop_zone_size(200, 200);
 constexpr int label_spacing = 8;
 constexpr std::array accepted_extensions{ ".png"_L1, ".jpg"_L1, ".jpeg"_L1,
                                           ".gif"_L1, ".bmp"_L1, ".webp"_L1 };
+// A palette window found this far from where it was put has been moved by the user; closer, it
+// is the rounding of its frame at a fractional scale factor.
+constexpr int moved_threshold = 2;
 
 bool is_accepted_image(const QUrl &url)
 {
@@ -47,6 +53,15 @@ QLabel *centred_label(const QString &text, const QString &style_sheet, QWidget *
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(style_sheet);
     return label;
+}
+
+// The frame that the window manager draws around a window, taken from a window that has one.
+QMargins frame_margins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inside = window->geometry();
+    return { inside.left() - frame.left(), inside.top() - frame.top(),
+             frame.right() - inside.right(), frame.bottom() - inside.bottom() };
 }
 
 // The tool only reads the file: taking the drop as a copy keeps a source that offers to move
@@ -115,16 +130,17 @@ void DropZone::dropEvent(QDropEvent *event)
         return;
     // The first URL, whichever URL made the drag acceptable; a remote one gives an empty path.
     const QString path = urls.constFirst().toLocalFile();
-    if (show_palette([&] { return open_image(path); }))
+    if (show_palette([&] { return open_image(path); }, QFileInfo(path).fileName()))
         accept_as_copy(event);
     else
         event->ignore();
 }
 
-bool DropZone::show_palette(const std::function<SourceImage()> &open_picture)
+bool DropZone::show_palette(const std::function<SourceImage()> &open_picture,
+                            const QString &picture_name)
 {
     try {
-        process_image(open_picture());
+        process_image(open_picture(), picture_name);
         return true;
     } catch (const std::exception &error) {
         report_failure(error.what());
@@ -132,17 +148,40 @@ bool DropZone::show_palette(const std::function<SourceImage()> &open_picture)
     }
 }
 
-void DropZone::process_image(const SourceImage &image)
+void DropZone::process_image(const SourceImage &image, const QString &picture_name)
 {
     // Closed before the extraction starts, so that a failure leaves no palette window open.
     close_preview_window();
     const Palette palette = extract_colors(image);
-    preview_window = std::make_unique<PreviewWindow>(image, palette);
+    preview_window = std::make_unique<PreviewWindow>(image, palette, picture_name);
+    place_preview_window();
     preview_window->show();
+    // The keys reach the palette at once, and its focused swatch shows its ring.
+    preview_window->activateWindow();
 }
 
 void DropZone::close_preview_window()
 {
-    if (preview_window)
-        preview_window->close();
+    if (!preview_window)
+        return;
+    remember_where_the_user_moved_it();
+    preview_window->close();
+}
+
+// Beside the drop window, where it doesn't cover the drop zone. Not yet shown, the palette
+// window has no frame: it gets one like the drop window's.
+void DropZone::place_preview_window()
+{
+    const QWidget *drop_window = window();
+    const QSize frame_size = preview_window->size().grownBy(frame_margins(drop_window));
+    placed_at = palette_window_position(drop_window->frameGeometry(), frame_size,
+                                        drop_window->screen()->availableGeometry(), moved_to);
+    preview_window->move(placed_at);
+}
+
+void DropZone::remember_where_the_user_moved_it()
+{
+    const QPoint now = preview_window->pos();
+    if ((now - placed_at).manhattanLength() > moved_threshold)
+        moved_to = now;
 }

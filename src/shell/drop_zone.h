@@ -2,9 +2,11 @@
 #define DROP_ZONE_H
 
 #include <QFrame>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PreviewWindow;
 class SourceImage;
@@ -22,9 +24,11 @@ public:
     // The road of every picture, whichever way it comes: opened by open_picture, then its
     // palette in a new palette window. A failure prints the one error line; a picture that
     // can't be opened leaves the open palette window as it was. Tells whether a window opened.
-    bool show_palette(const std::function<SourceImage()> &open_picture);
+    // The picture's name, such as its file name, is what screen readers say the window shows.
+    bool show_palette(const std::function<SourceImage()> &open_picture,
+                      const QString &picture_name = QString());
     // Puts a new palette window for the image in place of the current one; throws ImageError.
-    void process_image(const SourceImage &image);
+    void process_image(const SourceImage &image, const QString &picture_name = QString());
     void close_preview_window();
 
 protected:
@@ -33,9 +37,16 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void place_preview_window();
+    void remember_where_the_user_moved_it();
+
     // A top-level window without a Qt parent, so the drop zone owns it itself. After it has
     // been closed it stays here until the next successful drop replaces it.
     std::unique_ptr<PreviewWindow> preview_window;
+    // Where the drop zone put the current palette window, and where the user last moved one to
+    // in this run: the next one opens there.
+    QPoint placed_at;
+    std::optional<QPoint> moved_to;
 };
 
 #endif // DROP_ZONE_H
