@@ -173,10 +173,13 @@ void DropZone::close_preview_window()
 void DropZone::place_preview_window()
 {
     const QWidget *drop_window = window();
-    const QSize frame_size = preview_window->size().grownBy(frame_margins(drop_window));
-    placed_at = palette_window_position(drop_window->frameGeometry(), frame_size,
+    const QMargins frame = frame_margins(drop_window);
+    const QSize size = preview_window->size();
+    placed_at = palette_window_position(drop_window->frameGeometry(), size.grownBy(frame),
                                         drop_window->screen()->availableGeometry(), moved_to);
-    preview_window->move(placed_at);
+    // Placed by its inside, as Qt places windows unless told otherwise: a window placed by its
+    // frame keeps that gravity, and a later move asked of the window manager moves the frame.
+    preview_window->setGeometry(QRect(placed_at + QPoint(frame.left(), frame.top()), size));
 }
 
 void DropZone::remember_where_the_user_moved_it()
