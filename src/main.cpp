@@ -31,6 +31,6 @@ int main(int argc, char *argv[])
     // of which a drop too opens the first.
     const QStringList files = QCoreApplication::arguments().mid(1);
     if (!files.isEmpty())
-        window.open_file(files.constFirst());
+        window.open_file_when_shown(files.constFirst());
     return app.exec();
 }

@@ -17,7 +17,8 @@ private slots:
     void click_copies_and_confirms();
     void check_mark_lasts_800_ms_after_last_click();
     void tells_screen_readers_what_it_does();
-    void space_bar_copies_like_a_click();
+    void keys_copy_like_a_click_data();
+    void keys_copy_like_a_click();
 };
 
 void TestColorButton::shows_code_and_ink_data()
@@ -52,7 +53,8 @@ void TestColorButton::shows_code_and_ink()
              QStringLiteral("QPushButton { background-color: #%1; border: none; border-radius: 4px;"
                             " color: %2; font-family: monospace; font-size: 13px;"
                             " font-weight: medium; padding: 0 10px; }"
-                            " QPushButton:hover { border: 1px solid %2; }")
+                            " QPushButton:hover { border: 1px solid %2; }"
+                            " QPushButton:focus { border: 2px solid %2; outline: none; }")
                      .arg(code, ink));
 }
 
@@ -104,24 +106,37 @@ void TestColorButton::tells_screen_readers_what_it_does()
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800"));
     QCOMPARE(button.toolTip(), QStringLiteral("Copy ff0800"));
 
-    // A screen reader presses it as a click does; the name stays while the check mark shows.
+    // A screen reader presses it as a click does; while the check mark shows, the name says
+    // that the code was copied, and it goes back with the label.
     QGuiApplication::clipboard()->setText(QStringLiteral("none"));
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ff0800"));
     QCOMPARE(button.text(), QStringLiteral("\u2713"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copied ff0800"));
+    QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("ff0800"), 5000);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800"));
 }
 
-void TestColorButton::space_bar_copies_like_a_click()
+void TestColorButton::keys_copy_like_a_click_data()
 {
-    // In a dialog, where a push button is auto-default unless told otherwise.
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("space bar") << Qt::Key_Space;
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("Enter of the keypad") << Qt::Key_Enter;
+}
+
+void TestColorButton::keys_copy_like_a_click()
+{
+    QFETCH(Qt::Key, key);
+    // In a dialog, where a push button is auto-default unless told otherwise, and where Enter
+    // would go to the dialog's default button.
     QDialog dialog;
     auto *button = new ColorButton(RgbColor{ 18, 52, 86 }, &dialog);
     QVERIFY(button->focusPolicy() & Qt::TabFocus);
     QVERIFY(!button->autoDefault());
 
     QGuiApplication::clipboard()->setText(QStringLiteral("none"));
-    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, key);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123456"));
     QCOMPARE(button->text(), QStringLiteral("\u2713"));
     QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("123456"), 5000);

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QColorSpace>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -124,6 +125,10 @@ private slots:
     void paste_works_in_either_window();
     void chosen_file_goes_down_the_road_of_a_drop_data();
     void chosen_file_goes_down_the_road_of_a_drop();
+    void palette_window_opens_beside_the_drop_window();
+    void palette_window_names_the_dropped_file();
+    void next_palette_window_opens_where_the_user_moved_the_last_data();
+    void next_palette_window_opens_where_the_user_moved_the_last();
 
 private:
     bool drag_enter(const QList<QUrl> &urls) { return driver->drag_enter(urls); }
@@ -135,6 +140,7 @@ private:
     bool drop(const QList<QUrl> &urls) { return driver->drop(urls); }
     bool drop_file(const QString &path) { return driver->drop_file(path); }
     QString image_path();
+    QPoint beside_the_main_window() const;
 };
 
 QString TestDropZone::image_path()
@@ -143,6 +149,14 @@ QString TestDropZone::image_path()
     return fixtures::write_file(
             QDir(files->path()), QStringLiteral("image%1.png").arg(++count),
             fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png"));
+}
+
+// Where a palette window opens when the user hasn't moved one: right of the main window, level
+// with its top, 16 px apart.
+QPoint TestDropZone::beside_the_main_window() const
+{
+    const QRect frame = main_window->frameGeometry();
+    return { frame.right() + 1 + 16, frame.top() };
 }
 
 void TestDropZone::builds_the_main_window()
@@ -628,6 +642,71 @@ void TestDropZone::chosen_file_goes_down_the_road_of_a_drop()
     }
     QVERIFY(!before);
     QCOMPARE(shown_codes(), hex_codes(extract_colors(open_image(path))));
+}
+
+void TestDropZone::palette_window_opens_beside_the_drop_window()
+{
+    main_window->move(40, 40);
+    QVERIFY(drop_file(image_path()));
+    PreviewWindow *palette = open_palette_windows().value(0);
+    QVERIFY(palette);
+    QCOMPARE(palette->pos(), beside_the_main_window());
+    QVERIFY(!palette->frameGeometry().intersects(main_window->frameGeometry()));
+
+    // Active, its first swatch focused: the keys work at once, and the ring shows which swatch
+    // they copy.
+    QVERIFY(QTest::qWaitForWindowActive(palette));
+    const auto *first = palette->findChild<QGridLayout *>()->itemAtPosition(0, 0)->widget();
+    QCOMPARE(QApplication::focusWidget(), first);
+}
+
+void TestDropZone::palette_window_names_the_dropped_file()
+{
+    const QString path = image_path();
+    const QString name = QFileInfo(path).fileName();
+    QVERIFY(drop_file(path));
+    const PreviewWindow *palette = open_palette_windows().value(0);
+    QVERIFY(palette);
+    QVERIFY(palette->accessibleDescription().contains(name));
+    const auto *picture = palette->findChild<QLabel *>();
+    QCOMPARE(picture->accessibleName(), QStringLiteral("Picture: %1").arg(name));
+}
+
+void TestDropZone::next_palette_window_opens_where_the_user_moved_the_last_data()
+{
+    QTest::addColumn<QPoint>("moved_by"); // how far the user moved the first palette window
+    QTest::addColumn<bool>("closed_by_hand");
+    QTest::addColumn<bool>("opens_where_moved");
+    QTest::newRow("moved aside") << QPoint(150, 200) << false << true;
+    QTest::newRow("moved aside and closed") << QPoint(150, 200) << true << true;
+    QTest::newRow("moved over the drop window") << QPoint(-200, 30) << false << false;
+    QTest::newRow("a pixel each way, as a frame rounds") << QPoint(1, 1) << false << false;
+}
+
+void TestDropZone::next_palette_window_opens_where_the_user_moved_the_last()
+{
+    QFETCH(QPoint, moved_by);
+    QFETCH(bool, closed_by_hand);
+    QFETCH(bool, opens_where_moved);
+    main_window->move(40, 40);
+    QVERIFY(drop_file(image_path()));
+    PreviewWindow *first = open_palette_windows().value(0);
+    const QPoint moved_to = first->pos() + moved_by;
+    first->move(moved_to);
+    QTRY_COMPARE(first->pos(), moved_to);
+    if (closed_by_hand)
+        first->close();
+
+    QVERIFY(drop_file(image_path()));
+    const PreviewWindow *second = open_palette_windows().value(0);
+    QVERIFY(second);
+    QCOMPARE(second->pos(), opens_where_moved ? moved_to : beside_the_main_window());
+
+    // The third opens where the second is, moved or not: the place is kept for the run.
+    if (opens_where_moved) {
+        QVERIFY(drop_file(image_path()));
+        QCOMPARE(open_palette_windows().value(0)->pos(), moved_to);
+    }
 }
 
 QTEST_MAIN(TestDropZone)

@@ -9,8 +9,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
 #include <QWindow>
+
+#include <memory>
 
 namespace {
 
@@ -25,6 +28,36 @@ Palette ten_colors()
 QLabel *preview_label(const PreviewWindow &window)
 {
     return window.findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A light colour with black ink first, a dark one with white ink second, then the ten colours.
+Palette light_and_dark()
+{
+    Palette palette = ten_colors();
+    palette.resize(8);
+    palette.insert(palette.begin(), { RgbColor{ 0xf5, 0xe7, 0xd9 }, RgbColor{ 0xa2, 0x4f, 0x25 } });
+    return palette;
+}
+
+QList<ColorButton *> swatches_of(const PreviewWindow &window)
+{
+    const auto *grid = window.findChild<QGridLayout *>();
+    QList<ColorButton *> swatches;
+    for (int i = 0; i < grid->count(); ++i)
+        swatches << qobject_cast<ColorButton *>(grid->itemAt(i)->widget());
+    return swatches;
+}
+
+// A palette window on the screen, active, as the user has it once it has opened.
+std::unique_ptr<PreviewWindow> opened_window(const Palette &palette)
+{
+    auto window = std::make_unique<PreviewWindow>(
+            SourceImage(fixtures::solid_image(QSize(50, 50), 0xff000000)), palette);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        return nullptr;
+    return window;
 }
 
 // The size a pixmap takes on screen, in logical pixels, whatever its device pixel ratio.
@@ -63,6 +96,69 @@ void show_active(PreviewWindow &window)
     QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
+// Where the picture shows within the window, in logical pixels.
+QRect picture_rect(const QLabel *label)
+{
+    const QRect inside = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                                             logical_size(label->pixmap()), label->contentsRect());
+    return inside.translated(label->pos());
+}
+
+QRect swatch_block(const PreviewWindow &window)
+{
+    QRect block;
+    for (const ColorButton *swatch : swatches_of(window))
+        block |= swatch->geometry();
+    return block;
+}
+
+// Space left and right of a part within what holds it differ by at most the pixel that an odd
+// width leaves over; the same above and below when asked.
+void verify_centred(QRect part, QRect outer, bool vertically)
+{
+    const int left = part.left() - outer.left(), right = outer.right() - part.right();
+    QVERIFY2(qAbs(left - right) <= 1,
+             qPrintable(QStringLiteral("%1 px left, %2 px right").arg(left).arg(right)));
+    const int above = part.top() - outer.top(), below = outer.bottom() - part.bottom();
+    if (vertically)
+        QVERIFY2(qAbs(above - below) <= 1,
+                 qPrintable(QStringLiteral("%1 px above, %2 px below").arg(above).arg(below)));
+}
+
+// The swatch drawn as it is on screen: its colour everywhere except for the ring or border
+// along its edge and the label in its middle. Reports the first pixel that differs.
+void verify_swatch_fill(ColorButton *swatch)
+{
+    const QImage drawn = swatch->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const QColor fill(swatch->color.red, swatch->color.green, swatch->color.blue);
+    constexpr int edge = 4; // the ring, 2 px, and the rounded corners
+    const QRect inside = swatch->rect().adjusted(edge, edge, -edge, -edge);
+    QRect label = swatch->fontMetrics().boundingRect(swatch->text());
+    label.moveCenter(swatch->rect().center());
+    label.adjust(-2, -2, 2, 2);
+    for (int y = int(inside.top() * ratio); y < int((inside.bottom() + 1) * ratio); ++y)
+        for (int x = int(inside.left() * ratio); x < int((inside.right() + 1) * ratio); ++x) {
+            if (label.contains(QPointF(x / ratio, y / ratio).toPoint()))
+                continue;
+            const QColor shown = drawn.pixelColor(x, y);
+            QVERIFY2(shown.rgb() == fill.rgb(),
+                     qPrintable(QStringLiteral("swatch %1 shows %2 at device pixel %3,%4")
+                                        .arg(swatch->hex_color, shown.name())
+                                        .arg(x)
+                                        .arg(y)));
+        }
+}
+
+// Whether the swatch's edge shows in its ink: the middle of its top edge.
+bool edge_in_ink(ColorButton *swatch)
+{
+    const QImage drawn = swatch->grab().toImage();
+    const QColor edge = drawn.pixelColor(drawn.width() / 2, 0);
+    const bool light = swatch->color.red + swatch->color.green + swatch->color.blue > 382;
+    return edge == (light ? QColor(Qt::black) : QColor(Qt::white));
+}
+
 } // namespace
 
 class TestPreviewWindow : public QObject
@@ -86,6 +182,16 @@ private slots:
     void menu_entries_copy_the_palette();
     void menu_opens_from_the_keyboard_at_the_focus_data();
     void menu_opens_from_the_keyboard_at_the_focus();
+    void swatch_keeps_its_colour_data();
+    void swatch_keeps_its_colour();
+    void arrow_keys_move_within_the_grid_data();
+    void arrow_keys_move_within_the_grid();
+    void keys_copy_the_focused_colour();
+    void keys_close_the_window_data();
+    void keys_close_the_window();
+    void tells_screen_readers_what_it_shows();
+    void content_stays_together_and_centred_data();
+    void content_stays_together_and_centred();
 };
 
 void TestPreviewWindow::is_a_window_above_others()
@@ -377,6 +483,192 @@ void TestPreviewWindow::menu_opens_from_the_keyboard_at_the_focus()
     QVERIFY(menu);
     QCOMPARE(menu->pos(), focused->mapToGlobal(focused->rect().center()));
     menu->close();
+}
+
+void TestPreviewWindow::swatch_keeps_its_colour_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("swatch");
+    QTest::addColumn<QList<int>>("edged"); // the swatches whose edge shows in their ink
+    QTest::newRow("focused as the window opens") << "none" << 0 << QList<int>{ 0 };
+    // Tab is the keyboard's change of focus, for which the style would paint its focus frame.
+    QTest::newRow("focused with Tab") << "tab" << 1 << QList<int>{ 1 };
+    QTest::newRow("hovered") << "hover" << 3 << QList<int>{ 0, 3 };
+    QTest::newRow("focused and hovered") << "hover" << 0 << QList<int>{ 0 };
+    QTest::newRow("pressed") << "press" << 2 << QList<int>{ 2 };
+}
+
+void TestPreviewWindow::swatch_keeps_its_colour()
+{
+    QFETCH(QString, action);
+    QFETCH(int, swatch);
+    QFETCH(QList<int>, edged);
+    const auto window = opened_window(light_and_dark());
+    QVERIFY(window);
+    const QList<ColorButton *> swatches = swatches_of(*window);
+    ColorButton *target = swatches[swatch];
+
+    if (action == QLatin1String("tab"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    else if (action == QLatin1String("hover"))
+        QTest::mouseMove(target, target->rect().center());
+    else if (action == QLatin1String("press"))
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    QCOMPARE(target->underMouse(), action == QLatin1String("hover"));
+    QCOMPARE(target->isDown(), action == QLatin1String("press"));
+
+    for (int i = 0; i < swatches.size(); ++i) {
+        verify_swatch_fill(swatches[i]);
+        QCOMPARE(edge_in_ink(swatches[i]), edged.contains(i));
+    }
+    if (action == QLatin1String("press"))
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+}
+
+void TestPreviewWindow::arrow_keys_move_within_the_grid_data()
+{
+    // Swatch i is in row i / 2 and column i % 2.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("right within a row") << 0 << Qt::Key_Right << 1;
+    QTest::newRow("left within a row") << 5 << Qt::Key_Left << 4;
+    QTest::newRow("down the first column") << 0 << Qt::Key_Down << 2;
+    QTest::newRow("down the second column") << 3 << Qt::Key_Down << 5;
+    QTest::newRow("up the second column") << 5 << Qt::Key_Up << 3;
+    QTest::newRow("left edge") << 4 << Qt::Key_Left << 4;
+    QTest::newRow("right edge") << 1 << Qt::Key_Right << 1;
+    QTest::newRow("top edge") << 1 << Qt::Key_Up << 1;
+    QTest::newRow("bottom edge") << 8 << Qt::Key_Down << 8;
+    QTest::newRow("bottom right corner") << 9 << Qt::Key_Right << 9;
+}
+
+void TestPreviewWindow::arrow_keys_move_within_the_grid()
+{
+    QFETCH(int, from);
+    QFETCH(Qt::Key, key);
+    QFETCH(int, to);
+    const auto window = opened_window(ten_colors());
+    QVERIFY(window);
+    const QList<ColorButton *> swatches = swatches_of(*window);
+    swatches[from]->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCOMPARE(QApplication::focusWidget(), swatches[to]);
+    QVERIFY(window->isVisible());
+}
+
+void TestPreviewWindow::keys_copy_the_focused_colour()
+{
+    const Palette palette = ten_colors();
+    const auto window = opened_window(palette);
+    QVERIFY(window);
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+
+    // Reached as a keyboard user would: one step right, one down, then Return.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QGuiApplication::clipboard()->text(), hex_code(palette[3]));
+    QCOMPARE(swatches_of(*window)[3]->text(), QStringLiteral("\u2713"));
+}
+
+void TestPreviewWindow::keys_close_the_window_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::newRow("Escape") << QKeyCombination(Qt::Key_Escape);
+    QTest::newRow("Ctrl+W") << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+}
+
+void TestPreviewWindow::keys_close_the_window()
+{
+    QFETCH(QKeyCombination, keys);
+    const auto window = opened_window(ten_colors());
+    QVERIFY(window);
+    // From a swatch that isn't the first, as after a few arrow keys.
+    swatches_of(*window)[5]->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+    QVERIFY(!window->isVisible());
+}
+
+void TestPreviewWindow::tells_screen_readers_what_it_shows()
+{
+    const Palette palette = ten_colors();
+    PreviewWindow window(SourceImage(fixtures::photo_like_image(QSize(60, 40))), palette,
+                         QStringLiteral("coffee.png"));
+    window.show();
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Window);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Color Palette"));
+    QVERIFY(accessible->text(QAccessible::Description).contains(QLatin1String("coffee.png")));
+
+    QStringList swatch_names;
+    QString picture_name;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        const QAccessibleInterface *child = accessible->child(i);
+        if (child->role() == QAccessible::Button)
+            swatch_names << child->text(QAccessible::Name);
+        else if (child->role() == QAccessible::Graphic)
+            picture_name = child->text(QAccessible::Name);
+    }
+    QCOMPARE(picture_name, QStringLiteral("Picture: coffee.png"));
+    QStringList expected;
+    for (const RgbColor &color : palette)
+        expected << QStringLiteral("Copy %1").arg(hex_code(color));
+    QCOMPARE(swatch_names, expected);
+
+    // While the check mark shows, the swatch's name says what happened; then it goes back.
+    ColorButton *copied = swatches_of(window)[2];
+    QAccessibleInterface *swatch = QAccessible::queryAccessibleInterface(copied);
+    QTest::mouseClick(copied, Qt::LeftButton);
+    QCOMPARE(swatch->text(QAccessible::Name), QStringLiteral("Copied %1").arg(copied->hex_color));
+    QTRY_COMPARE_WITH_TIMEOUT(copied->text(), copied->hex_color, 5000);
+    QCOMPARE(swatch->text(QAccessible::Name), QStringLiteral("Copy %1").arg(copied->hex_color));
+}
+
+void TestPreviewWindow::content_stays_together_and_centred_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::newRow("picture wider than the swatches") << QSize(600, 400);
+    QTest::newRow("odd width left over") << QSize(301, 300);
+    QTest::newRow("portrait") << QSize(500, 700);
+    QTest::newRow("picture narrower than the swatches") << QSize(100, 50);
+}
+
+void TestPreviewWindow::content_stays_together_and_centred()
+{
+    QFETCH(QSize, image);
+    PreviewWindow window(SourceImage(fixtures::photo_like_image(image)), ten_colors());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QLabel *label = preview_label(window);
+    const QList<ColorButton *> swatches = swatches_of(window);
+
+    const QRect picture = picture_rect(label);
+    const QRect block = swatch_block(window);
+    verify_centred(picture, window.rect(), false);
+    verify_centred(block, window.rect(), false);
+    // The columns 8 px apart, the grid 4 + 8 px under the picture, the margins 16 px wide.
+    QCOMPARE(swatches[1]->geometry().left() - swatches[0]->geometry().right() - 1, 8);
+    QCOMPARE(block.top() - picture.bottom() - 1, 12);
+    QCOMPARE(picture.top(), 16);
+    QCOMPARE(window.height() - 1 - block.bottom(), 16);
+    QCOMPARE(std::min(picture.left(), block.left()), 16);
+
+    // Larger, the window keeps the same content together in its middle.
+    window.resize(600, 700);
+    QTRY_COMPARE(window.size(), QSize(600, 700));
+    QTRY_COMPARE(swatch_block(window).size(), block.size());
+    const QRect moved_picture = picture_rect(label);
+    const QRect moved_block = swatch_block(window);
+    QCOMPARE(moved_picture.size(), picture.size());
+    QCOMPARE(moved_block.top() - moved_picture.bottom() - 1, 12);
+    const QRect content = moved_picture | moved_block;
+    verify_centred(content, window.rect(), true);
+    verify_centred(moved_block, content, false);
 }
 
 QTEST_MAIN(TestPreviewWindow)

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cmath>
@@ -13,6 +14,20 @@ constexpr int feedback_ms = 800;
 // Above this sum of components a colour is light enough for black ink.
 constexpr int dark_ink_threshold = 382;
 constexpr QChar check_mark(0x2713);
+// Twice the hover border, so that the swatch that has the focus shows it under the pointer too.
+constexpr int focus_ring_width = 2;
+
+// What a click does, for screen readers and as a hint; the label alone is a bare code and, for a
+// moment after a click, a check mark.
+QString copy_action(const QString &hex_color)
+{
+    return QStringLiteral("Copy %1").arg(hex_color);
+}
+
+bool is_arrow_key(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
 
 } // namespace
 
@@ -26,12 +41,11 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
     setText(hex_color);
     setFixedSize(swatch_size);
     setCursor(Qt::PointingHandCursor);
-    // What a click does, for screen readers and as a hint; the label alone is a bare code and,
-    // for a moment after a click, a check mark.
-    const QString action = QStringLiteral("Copy %1").arg(hex_color);
+    const QString action = copy_action(hex_color);
     setAccessibleName(action);
     setToolTip(action);
-    // Reached with Tab and pressed with the space bar, never by Enter as a dialog's default.
+    // Reached with Tab or the arrow keys and pressed with the space bar or Enter, never by Enter
+    // as a dialog's default.
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
     setStyleSheet(_get_style());
@@ -48,9 +62,26 @@ void ColorButton::show_share(double share)
     setAccessibleDescription(covered);
 }
 
+void ColorButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        click();
+    } else if (is_arrow_key(key)) {
+        // Left to the window, which moves the focus within the grid; a button alone would take
+        // them for Tab and Shift+Tab.
+        event->ignore();
+    } else {
+        QPushButton::keyPressEvent(event);
+    }
+}
+
 void ColorButton::copy_to_clipboard()
 {
     QGuiApplication::clipboard()->setText(hex_color);
+    // Before the label, so that a screen reader told of either change reads the new name; Qt
+    // sends the name-changed event for each.
+    setAccessibleName(QStringLiteral("Copied %1").arg(hex_color));
     setText(QString(check_mark));
     setStyleSheet(_get_style(true));
     feedback_timer->start(feedback_ms); // restarts a running timer: 800 ms after the last click
@@ -58,6 +89,7 @@ void ColorButton::copy_to_clipboard()
 
 void ColorButton::reset_text()
 {
+    setAccessibleName(copy_action(hex_color));
     setText(original_text);
     setStyleSheet(_get_style());
 }
@@ -79,7 +111,12 @@ QString ColorButton::_get_style(bool is_checkmark) const
                           " font-weight: medium;"
                           " padding: 0 10px;"
                           " }"
-                          " QPushButton:hover { border: 1px solid %2; }")
+                          " QPushButton:hover { border: 1px solid %2; }"
+                          // A ring in the ink instead of the style's focus frame, which paints a
+                          // grey box over the colour; shown whenever the swatch has the focus, so
+                          // that the one that Space copies is seen as soon as the window opens.
+                          " QPushButton:focus { border: %5px solid %2; outline: none; }")
             .arg(hex_color, ink, font_family)
-            .arg(font_size);
+            .arg(font_size)
+            .arg(focus_ring_width);
 }

@@ -23,6 +23,9 @@ public:
     const RgbColor color;
     const QString hex_color; // six lowercase hex digits, no '#'
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private slots:
     void copy_to_clipboard();
     void reset_text();

@@ -4,10 +4,12 @@
 #include "palette_text.h"
 #include "source_image.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -52,21 +55,59 @@ QPixmap sharp_pixmap(const QImage &pixels, QSize size, qreal pixel_ratio)
     return pixmap;
 }
 
+// Qt shows a plain QWidget to screen readers as a part of a window (a "filler"); this one is a
+// window of its own, like the drop window, named by its title.
+QAccessibleInterface *accessible_window(const QString &class_name, QObject *object)
+{
+    if (class_name == QLatin1String(PreviewWindow::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+// The step in the grid, as (column, row), that an arrow key asks for.
+std::optional<QPoint> grid_step(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return QPoint(-1, 0);
+    case Qt::Key_Right:
+        return QPoint(1, 0);
+    case Qt::Key_Up:
+        return QPoint(0, -1);
+    case Qt::Key_Down:
+        return QPoint(0, 1);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString described_picture(const QString &picture_name)
+{
+    return picture_name.isEmpty() ? QStringLiteral("the picture") : picture_name;
+}
+
 } // namespace
 
 PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
                              const QString &picture_name, const std::vector<long long> &counts)
 {
+    // Installing it again is a no-op; here, so that every palette window has it.
+    QAccessible::installFactory(accessible_window);
     setWindowTitle(QStringLiteral("Color Palette"));
+    setAccessibleDescription(QStringLiteral("Dominant colours of %1, the most common first")
+                                     .arg(described_picture(picture_name)));
     setStyleSheet(
             QStringLiteral("QWidget { background-color: palette(window); color: palette(text); }"));
 
     auto *layout = new QVBoxLayout;
     layout->setSpacing(layout_spacing);
     layout->setContentsMargins(window_margin, window_margin, window_margin, window_margin);
-    layout->addWidget(make_preview(image));
+    // A larger window keeps the picture and the swatches together in its middle.
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addWidget(make_preview(image, picture_name));
     layout->addSpacing(preview_gap);
-    layout->addLayout(make_swatches(palette, counts));
+    swatch_grid = make_swatches(palette, counts);
+    layout->addLayout(swatch_grid);
     setLayout(layout);
     make_copy_menu(palette, picture_name);
     add_menu_keys();
@@ -75,13 +116,41 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
     setWindowFlags(Qt::WindowStaysOnTopHint);
 }
 
-QLabel *PreviewWindow::make_preview(const SourceImage &image)
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close))
+        close();
+    else if (!move_focus_within_grid(event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+// Moves the focus to the swatch beside, above or below the focused one; at the grid's edge it
+// stays. Returns whether the key was an arrow key.
+bool PreviewWindow::move_focus_within_grid(int key)
+{
+    const std::optional<QPoint> step = grid_step(key);
+    if (!step)
+        return false;
+    const int index = swatch_grid->indexOf(focusWidget());
+    if (index < 0)
+        return true;
+    int row = 0, column = 0, row_span = 0, column_span = 0;
+    swatch_grid->getItemPosition(index, &row, &column, &row_span, &column_span);
+    if (QLayoutItem *neighbour = swatch_grid->itemAtPosition(row + step->y(), column + step->x()))
+        neighbour->widget()->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+QLabel *PreviewWindow::make_preview(const SourceImage &image, const QString &picture_name)
 {
     // The size the whole picture would take, fitted into the preview's size; the pixels, which
     // may have been decoded smaller, are resampled to exactly that, in the screen's pixels.
     const QSize size = image.size().scaled(preview_size(image.size()), Qt::KeepAspectRatio);
     auto *label = new QLabel(this);
     label->setAlignment(Qt::AlignCenter);
+    label->setAccessibleName(picture_name.isEmpty()
+                                     ? QStringLiteral("Picture")
+                                     : QStringLiteral("Picture: %1").arg(picture_name));
     // A side that truncates to zero leaves the label without a picture.
     if (!size.isEmpty())
         label->setPixmap(sharp_pixmap(image.rgb(), size, devicePixelRatio()));
@@ -94,6 +163,8 @@ QGridLayout *PreviewWindow::make_swatches(const Palette &palette,
     const long long pixels = std::accumulate(counts.begin(), counts.end(), 0LL);
     auto *grid = new QGridLayout;
     grid->setSpacing(layout_spacing);
+    // Centred under a wider picture, with the spacing between the columns and none added.
+    grid->setAlignment(Qt::AlignHCenter);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const int index = static_cast<int>(i);
         auto *swatch = new ColorButton(palette[i], this);
@@ -101,6 +172,10 @@ QGridLayout *PreviewWindow::make_swatches(const Palette &palette,
             swatch->show_share(double(counts[i]) / double(pixels));
         grid->addWidget(swatch, index / swatch_columns, index % swatch_columns);
     }
+    // The most common colour has the focus when the window opens: its ring shows what Space
+    // copies.
+    if (QLayoutItem *first = grid->itemAtPosition(0, 0))
+        first->widget()->setFocus(Qt::ActiveWindowFocusReason);
     return grid;
 }
 

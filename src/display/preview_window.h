@@ -18,24 +18,28 @@ class PreviewWindow : public QWidget
 
 public:
     // Builds the window without showing it; throws ImageError if the image can't be converted.
-    // The picture's name names the palette copied for other programs; counts, the pixels of
-    // each colour's cluster in palette order, give each swatch its share of the picture.
+    // The picture's name, such as its file name, is what screen readers say it shows, and names
+    // the palette copied for other programs; counts, the pixels of each colour's cluster in
+    // palette order, give each swatch its share of the picture.
     PreviewWindow(const SourceImage &image, const Palette &palette,
                   const QString &picture_name = QString(),
                   const std::vector<long long> &counts = {});
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLabel *make_preview(const SourceImage &image);
+    QLabel *make_preview(const SourceImage &image, const QString &picture_name);
     QGridLayout *make_swatches(const Palette &palette, const std::vector<long long> &counts);
     void make_copy_menu(const Palette &palette, const QString &picture_name);
     void add_menu_keys();
     void show_copy_menu_at_focus();
+    bool move_focus_within_grid(int key);
 
     // The whole palette in every form, on a right click, the Menu key or Shift+F10.
     QMenu *copy_menu = nullptr;
+    QGridLayout *swatch_grid = nullptr;
 };
 
 #endif // PREVIEW_WINDOW_H

@@ -5,6 +5,7 @@
 #include "pasted_image.h"
 #include "preview_window.h"
 #include "source_image.h"
+#include "window_placement.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -32,6 +34,9 @@ constexpr int label_spacing = 8;
 constexpr std::array accepted_extensions{ ".png"_L1, ".jpg"_L1, ".jpeg"_L1,
                                           ".gif"_L1, ".bmp"_L1, ".webp"_L1 };
 constexpr auto pasted_image_name = "Pasted image"_L1;
+// A palette window found this far from where it was put has been moved by the user; closer, it
+// is the rounding of its frame at a fractional scale factor.
+constexpr int moved_threshold = 2;
 
 bool is_accepted_image(const QUrl &url)
 {
@@ -91,6 +96,15 @@ QLabel *centred_label(const QString &text, const QString &style_sheet, QWidget *
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(style_sheet);
     return label;
+}
+
+// The frame that the window manager draws around a window, taken from a window that has one.
+QMargins frame_margins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inside = window->geometry();
+    return { inside.left() - frame.left(), inside.top() - frame.top(),
+             frame.right() - inside.right(), frame.bottom() - inside.bottom() };
 }
 
 // The tool only reads the file: taking the drop as a copy keeps a source that offers to move
@@ -224,11 +238,37 @@ void DropZone::process_image(const SourceImage &image, const QString &picture_na
     preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name,
                                                      extraction.counts);
     preview_window->addAction(paste_action);
+    place_preview_window();
     preview_window->show();
+    // The keys reach the palette at once, and its focused swatch shows its ring.
+    preview_window->activateWindow();
 }
 
 void DropZone::close_preview_window()
 {
-    if (preview_window)
-        preview_window->close();
+    if (!preview_window)
+        return;
+    remember_where_the_user_moved_it();
+    preview_window->close();
+}
+
+// Beside the drop window, where it doesn't cover the drop zone. Not yet shown, the palette
+// window has no frame: it gets one like the drop window's.
+void DropZone::place_preview_window()
+{
+    const QWidget *drop_window = window();
+    const QMargins frame = frame_margins(drop_window);
+    const QSize size = preview_window->size();
+    placed_at = palette_window_position(drop_window->frameGeometry(), size.grownBy(frame),
+                                        drop_window->screen()->availableGeometry(), moved_to);
+    // Placed by its inside, as Qt places windows unless told otherwise: a window placed by its
+    // frame keeps that gravity, and a later move asked of the window manager moves the frame.
+    preview_window->setGeometry(QRect(placed_at + QPoint(frame.left(), frame.top()), size));
+}
+
+void DropZone::remember_where_the_user_moved_it()
+{
+    const QPoint now = preview_window->pos();
+    if ((now - placed_at).manhattanLength() > moved_threshold)
+        moved_to = now;
 }

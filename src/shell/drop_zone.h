@@ -2,9 +2,11 @@
 #define DROP_ZONE_H
 
 #include <QFrame>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class PreviewWindow;
@@ -25,9 +27,10 @@ public:
     ~DropZone() override;
 
     // The road of every picture, whichever way it comes: opened by open_picture, then its
-    // palette in a new palette window, which names it picture_name. A failure prints the one
-    // error line; a picture that can't be opened leaves the open palette window as it was.
-    // Tells whether a window opened.
+    // palette in a new palette window, which names it picture_name (screen readers say it, and
+    // the palette copied for other programs bears it). A failure prints the one error line; a
+    // picture that can't be opened leaves the open palette window as it was. Tells whether a
+    // window opened.
     bool show_palette(const std::function<SourceImage()> &open_picture,
                       const QString &picture_name = QString());
     // Puts a new palette window for the image in place of the current one; throws ImageError.
@@ -50,6 +53,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void place_preview_window();
+    void remember_where_the_user_moved_it();
+
     // Ctrl+V here and in the palette window: the drop zone owns it, so that a paste in the
     // palette window survives that window's replacement.
     QAction *const paste_action;
@@ -58,6 +64,10 @@ private:
     // A top-level window without a Qt parent, so the drop zone owns it itself. After it has
     // been closed it stays here until the next successful drop replaces it.
     std::unique_ptr<PreviewWindow> preview_window;
+    // Where the drop zone put the current palette window, and where the user last moved one to
+    // in this run: the next one opens there.
+    QPoint placed_at;
+    std::optional<QPoint> moved_to;
 };
 
 #endif // DROP_ZONE_H

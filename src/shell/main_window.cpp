@@ -3,6 +3,10 @@
 #include "drop_zone.h"
 
 #include <QCloseEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,6 +33,24 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), dropzone(new Drop
 void MainWindow::open_file(const QString &path)
 {
     dropzone->open_file(path);
+}
+
+void MainWindow::open_file_when_shown(const QString &path)
+{
+    file_to_open = path;
+    winId(); // the window, before it is shown
+    windowHandle()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()
+        && !file_to_open.isEmpty()) {
+        windowHandle()->removeEventFilter(this);
+        // Once the exposure has been handled, not inside it.
+        QTimer::singleShot(0, this, [this] { open_file(std::exchange(file_to_open, QString())); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -3,8 +3,9 @@
 # to open, as a file manager's "Open With" does, and copy the whole palette with Ctrl+C; drag a
 # PNG and a JPEG from another program onto the drop zone, check the palette window on the screen,
 # click swatches, read the clipboard, drop files that fail or are refused, close the palette
-# window, drop again, paste an image that another program put on the clipboard with Ctrl+V, and
-# close the main window as a window manager does.
+# window, drop again, move the focus with the keys and close the palette window with Escape,
+# paste an image that another program put on the clipboard with Ctrl+V, and close the main
+# window as a window manager does.
 #
 # Usage: drag_drop_scenario.sh APP PALETTE_BENCH DRAG_SOURCE ARTIFACTS_DIR
 # A failure names its step and leaves the screenshots and logs in a folder under ARTIFACTS_DIR.
@@ -165,6 +166,16 @@ geometry()
 {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
         /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# "X Y WIDTH HEIGHT" of a window with the frame that the window manager draws around it.
+frame_geometry()
+{
+    local x y w h left right top bottom
+    read -r x y w h < <(geometry "$1")
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | grep -o '[0-9]\+, [0-9]\+, [0-9]\+, [0-9]\+' | tr -d ,)
+    [ -n "$bottom" ] || { left=0 right=0 top=0 bottom=0; }
+    echo $((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))
 }
 
 is_at()
@@ -471,6 +482,55 @@ check_stays_on_top()
     ((palette_level > main_level)) || fail "the palette window is under the main window: $order"
 }
 
+# The palette window's frame right of the main window's, 16 px apart and level with its top,
+# where the screen has room for it: not over the drop zone.
+beside_main_window()
+{
+    local mx my mw mh px py pw ph
+    read -r mx my mw mh < <(frame_geometry "$main_window")
+    read -r px py pw ph < <(frame_geometry "$palette_window")
+    [ "$px $py" = "$((mx + mw + 16)) $my" ] && return 0
+    echo "the palette window's frame at $px,$py ${pw}x$ph, the main window's at $mx,$my ${mw}x$mh"
+    return 1
+}
+
+# The colour of one pixel of a cut window, as six lowercase hex digits.
+pixel_at()
+{
+    convert "$work/$1-window.png" -crop "1x1+$2+$3" +repage -depth 8 txt:- |
+        grep -o '#[0-9A-F]\{6\}' | tr -d '#' | tr 'A-F' 'a-f'
+}
+
+# The label's ink on a swatch of this colour: black on a light colour, white on a dark one.
+ink_of()
+{
+    local code=$1
+    if (($((16#${code:0:2})) + $((16#${code:2:2})) + $((16#${code:4:2})) > 382)); then
+        echo 000000
+    else
+        echo ffffff
+    fi
+}
+
+# Only swatch i shows the focus ring: the middle of each swatch's top edge is in the swatch's
+# ink on swatch i and in its own colour on the others.
+ring_only_on()
+{
+    local i=$1 shot=$2 file=$3 j
+    capture "$shot"
+    cut_window "$shot"
+    mapfile -t palette <"$file.palette"
+    for j in "${!palette[@]}"; do
+        local expected=${palette[$j]} edge
+        [ "$j" -eq "$i" ] && expected=$(ink_of "${palette[$j]}")
+        edge=$(pixel_at "$shot" $((swatch_left[j % columns] + swatch_width / 2)) "${swatch_top[j / columns]}")
+        [ "$edge" = "$expected" ] || {
+            echo "the top edge of swatch $j is $edge, expected $expected"
+            return 1
+        }
+    done
+}
+
 check_swatches()
 {
     local shot=$1 file=$2 i
@@ -596,8 +656,13 @@ check_new_palette_window()
     step="palette window for $name"
     wait_for "exactly one new palette window" one_new_palette_window "$previous"
     palette_window=$(palette_windows)
-    place_window "$palette_window" "$palette_at"
-    check_stays_on_top
+    # The first opens beside the main window; the user moves it, and the next ones open there.
+    if [ -z "$previous" ]; then
+        wait_for "the palette window beside the main window" beside_main_window
+        place_window "$palette_window" "$palette_at"
+    else
+        wait_for "the palette window where the user moved the last one" is_at "$palette_window" "$palette_at"
+    fi
 
     step="palette window for $name: swatches and preview"
     capture "$name"
@@ -605,6 +670,34 @@ check_new_palette_window()
     locate_swatches "$name"
     check_swatches "$name" "$work/$file"
     check_preview "$name" "$work/$file"
+    step="palette window for $name: the first swatch has the focus"
+    wait_for "the focus ring on swatch 0 alone" ring_only_on 0 "$name-opened" "$work/$file"
+    check_stays_on_top
+}
+
+# Tab and the arrow keys move the focus ring, the focused swatch shows its own colour, and
+# Escape closes the palette window.
+check_keys()
+{
+    local file=$1 name=$2
+    step="keys in the palette window of $name: Tab"
+    xdotool windowactivate "$palette_window"
+    wait_for "the palette window to be active" active_window_is "$palette_window"
+    xdotool key Tab
+    wait_for "the focus ring on swatch 1 alone" ring_only_on 1 "$name-tab" "$work/$file"
+    local shown
+    shown=$(swatch_color "$name-tab" 1)
+    [ "$shown" = "$(expected_code "$work/$file" 1)" ] ||
+        fail "the focused swatch 1 shows $shown, expected $(expected_code "$work/$file" 1)"
+
+    step="keys in the palette window of $name: Down"
+    xdotool key Down
+    wait_for "the focus ring on swatch 3 alone" ring_only_on 3 "$name-down" "$work/$file"
+
+    step="keys in the palette window of $name: Escape"
+    xdotool key Escape
+    wait_for "the palette window to close" no_palette_window
+    one_main_window || fail "the main window closed with the palette window"
 }
 
 # Presses keys in a window that has been given the keyboard.
@@ -632,15 +725,15 @@ check_copy_palette()
     wait_for "the clipboard to hold the palette of $file" clipboard_holds_file "$work/$file.palette"
 }
 
-# Another program puts the PNG on the clipboard, as image data; Ctrl+V in the palette window
-# replaces it with the palette of that picture.
+# Another program puts the PNG on the clipboard, as image data; Ctrl+V in the main window opens
+# the palette window of that picture.
 paste_image_and_check()
 {
     local file=$1 name=$2 previous=$palette_window
     step="paste $name with Ctrl+V"
     # xclip stays in the background to serve the clipboard, until another program takes it.
     xclip -selection clipboard -t image/png -i "$work/$file" >/dev/null 2>&1
-    press_keys_in "$palette_window" ctrl+v
+    press_keys_in "$main_window" ctrl+v
     check_new_palette_window "$file" "$name" "$previous"
 }
 
@@ -696,8 +789,10 @@ main()
     wait_for "the main window and a palette window" two_windows
     main_window=$(find_main_window)
     [ -n "$main_window" ] || fail "no window of 220 x 220 among $(app_windows | xargs)"
-    place_window "$main_window" "$main_at"
+    # Its palette window opens beside the main window where the window manager put it; the main
+    # window moves out of the drag paths after that.
     check_new_palette_window bands.png argument ""
+    place_window "$main_window" "$main_at"
     check_copy_palette bands.png argument
 
     drop_image_and_check bands.png png
@@ -724,6 +819,7 @@ main()
     one_main_window || fail "the main window closed with the palette window"
 
     drop_image_and_check bands.png png-again
+    check_keys bands.png png-again
 
     paste_image_and_check pasted.png pasted
     check_copy_palette pasted.png pasted
