@@ -14,6 +14,8 @@ namespace fixtures {
 QByteArray with_orientation(const QByteArray &jpeg, int orientation);
 // An 8-bit grey-and-alpha PNG: the grey level from each pixel's red, and its alpha.
 QByteArray grey_alpha_png(const QImage &image);
+// An 8-bit RGBA PNG whose rows are stored in Adam7's seven interlaced passes.
+QByteArray interlaced_png(const QImage &image);
 // A GIF of Indexed8 frames of one size, the first frame's colour table serving them all; the
 // table entry transparent_index (unless -1) is transparent.
 QByteArray gif(const std::vector<QImage> &frames, int transparent_index);
