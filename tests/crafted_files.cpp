@@ -123,6 +123,19 @@ QByteArray gif_image_data(const QImage &frame)
     return data + '\0';
 }
 
+// The frame's lines in the order an interlaced GIF stores them.
+QImage in_interlaced_order(const QImage &frame)
+{
+    static constexpr int starts[] = { 0, 4, 2, 1 };
+    static constexpr int steps[] = { 8, 8, 4, 2 };
+    QImage stored = frame;
+    int line = 0;
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = starts[pass]; y < frame.height(); y += steps[pass], ++line)
+            std::copy_n(frame.constScanLine(y), frame.bytesPerLine(), stored.scanLine(line));
+    return stored;
+}
+
 } // namespace
 
 QByteArray with_orientation(const QByteArray &jpeg, int orientation)
@@ -170,7 +183,7 @@ QByteArray interlaced_png(const QImage &image)
     return png_file(image.size(), rgba_type, true, rows);
 }
 
-QByteArray gif(const std::vector<QImage> &frames, int transparent_index)
+QByteArray gif(const std::vector<QImage> &frames, int transparent_index, bool interlaced)
 {
     const QImage &first = frames.front();
     int table_bits = 1;
@@ -190,8 +203,8 @@ QByteArray gif(const std::vector<QImage> &frames, int transparent_index)
         bytes += QByteArray("\x21\xf9\x04", 3) + char(0x04 | transparency) + little_endian(10, 2)
                 + char(std::max(transparent_index, 0)) + '\0';
         bytes += '\x2c' + little_endian(0, 4) + little_endian(quint32(frame.width()), 2)
-                + little_endian(quint32(frame.height()), 2) + '\0';
-        bytes += gif_image_data(frame);
+                + little_endian(quint32(frame.height()), 2) + (interlaced ? '\x40' : '\0');
+        bytes += gif_image_data(interlaced ? in_interlaced_order(frame) : frame);
     }
     return bytes + ';';
 }

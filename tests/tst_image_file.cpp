@@ -74,6 +74,21 @@ QImage indexed_with_transparency(const QImage &image)
     return result;
 }
 
+// The picture in 128 colours (a grid of levels), the most that the crafted GIFs take; entry 0
+// transparent (hidden white) if asked.
+QImage indexed_in_128_colors(const QImage &image, bool transparent_first)
+{
+    QList<QRgb> table;
+    for (int r = 0; r < 4; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 4; ++b)
+                table.append(qRgb(r * 85, g * 36, b * 85));
+    QImage result = image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
+    if (transparent_first)
+        result.setColor(0, 0x00ffffff);
+    return result;
+}
+
 // The plain reference: each block of factor x factor pixels (fewer at the edges) averaged,
 // premultiplied, one pixel at a time.
 QImage box_reduced(const QImage &image, int factor)
@@ -216,6 +231,15 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
     QTest::newRow("16-bit grey png")
             << fixtures::encoded(odd_photo.convertToFormat(QImage::Format_Grayscale16), "png")
             << true << 1;
+    QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(odd_photo, false) }, -1) << true
+                         << 0;
+    QTest::newRow("gif with a transparent index")
+            << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0) << true << 0;
+    QTest::newRow("interlaced gif")
+            << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0, true) << true << 0;
+    QTest::newRow("small interlaced gif") << fixtures::gif(
+            { indexed_in_128_colors(fixtures::photo_like_image(QSize(37, 23)), true) }, 0, true)
+                                          << true << 0;
     // libwebp's scaling has its own filter: compared with Qt's smooth scaling, on a smooth
     // picture.
     const QImage smooth =
@@ -264,6 +288,7 @@ void TestImageFile::refuses_large_files_cut_short_data()
     QTest::newRow("interlaced png") << fixtures::interlaced_png(photo);
     QTest::newRow("webp") << fixtures::encoded(smooth, "webp");
     QTest::newRow("lossless webp") << fixtures::encoded(smooth, "webp", 100);
+    QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(photo, false) }, -1);
 }
 
 void TestImageFile::refuses_large_files_cut_short()

@@ -1,5 +1,6 @@
 #include "image_file.h"
 
+#include "gif_reader.h"
 #include "image_error.h"
 #include "image_integrity.h"
 #include "orientation.h"
@@ -105,6 +106,8 @@ QImage read_streamed(const QByteArray &format, QIODevice &device, QSize declared
 {
     if (format == "webp")
         return read_webp(device, declared);
+    if (format == "gif")
+        return read_gif(device, declared);
     Q_ASSERT(format == "png");
     return read_png(device, declared);
 }
@@ -143,7 +146,7 @@ SourceImage decode_image(QIODevice &device)
     // The size comes from the header, before a single pixel is decoded.
     const QSize declared = reader.size();
     check_declared_size(declared, reader);
-    if (format != "png" && format != "webp")
+    if (format == "jpeg" || format == "bmp")
         return read_with_qt(reader, format, declared);
 
     const QImageIOHandler::Transformations transformation = reader.transformation();
