@@ -5,7 +5,7 @@
 // file by its format's reference library, the yardstick for large pictures: for a JPEG Qt's
 // decode at an eighth of its width and height (libjpeg's DCT scaling), for a PNG libpng's full
 // decode, for a WebP libwebp's decode with its own scaling to a longer side of 600 px, for a GIF
-// giflib's full decode.
+// giflib's full decode, for a BMP one read of the file.
 // A file that fails prints its error and the tool goes on; the exit status is then 1.
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -148,6 +148,23 @@ void decode_gif(const QString &path)
         throw std::runtime_error("giflib failed");
 }
 
+// The whole file read once, a megabyte at a time, into one buffer: what an uncompressed format
+// costs at the least.
+void read_file(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open the file");
+    constexpr qint64 chunk = 1 << 20;
+    std::vector<char> bytes(std::size_t(file.size()));
+    for (qint64 done = 0; done < file.size();) {
+        const qint64 got = file.read(bytes.data() + done, std::min(chunk, file.size() - done));
+        if (got <= 0)
+            throw std::runtime_error("cannot read the file");
+        done += got;
+    }
+}
+
 // The bare read by the format's reference library.
 void reference_read(const QString &path)
 {
@@ -158,6 +175,8 @@ void reference_read(const QString &path)
         decode_webp_scaled(path);
     else if (format == "gif")
         decode_gif(path);
+    else if (format == "bmp")
+        read_file(path);
     else
         decode_eighth(path);
 }

@@ -183,6 +183,7 @@ void TestImageFile::decodes_large_pictures_at_a_reduced_size_data()
     QTest::newRow("webp, upright") << QByteArray("webp") << QSize(1000, 3000) << QSize(200, 600);
     QTest::newRow("small webp, in full")
             << QByteArray("webp") << QSize(600, 300) << QSize(600, 300);
+    QTest::newRow("bmp, a third") << QByteArray("bmp") << QSize(1800, 1200) << QSize(600, 400);
 }
 
 void TestImageFile::decodes_large_pictures_at_a_reduced_size()
@@ -233,6 +234,9 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
             << true << 1;
     QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(odd_photo, false) }, -1) << true
                          << 0;
+    QTest::newRow("bmp") << fixtures::encoded(odd_photo, "bmp") << true << 0;
+    QTest::newRow("8-bit bmp") << fixtures::encoded(indexed_in_128_colors(odd_photo, false), "bmp")
+                               << true << 0;
     QTest::newRow("gif with a transparent index")
             << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0) << true << 0;
     QTest::newRow("interlaced gif")
@@ -289,6 +293,7 @@ void TestImageFile::refuses_large_files_cut_short_data()
     QTest::newRow("webp") << fixtures::encoded(smooth, "webp");
     QTest::newRow("lossless webp") << fixtures::encoded(smooth, "webp", 100);
     QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(photo, false) }, -1);
+    QTest::newRow("bmp") << fixtures::encoded(photo, "bmp");
 }
 
 void TestImageFile::refuses_large_files_cut_short()

@@ -1,5 +1,6 @@
 #include "image_file.h"
 
+#include "bmp_reader.h"
 #include "gif_reader.h"
 #include "image_error.h"
 #include "image_integrity.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -101,9 +103,12 @@ SourceImage read_with_qt(QImageReader &reader, const QByteArray &format, QSize d
     return SourceImage(image, upright_size(declared, reader.transformation()));
 }
 
-// The other formats through the tool's own readers, which reduce the rows as they come.
-QImage read_streamed(const QByteArray &format, QIODevice &device, QSize declared)
+// The other formats through the tool's own readers, which reduce the rows as they come; nothing
+// for the kinds of bitmap that are left to Qt's reader.
+std::optional<QImage> read_streamed(const QByteArray &format, QIODevice &device, QSize declared)
 {
+    if (format == "bmp")
+        return read_bmp(device, declared);
     if (format == "webp")
         return read_webp(device, declared);
     if (format == "gif")
@@ -146,13 +151,19 @@ SourceImage decode_image(QIODevice &device)
     // The size comes from the header, before a single pixel is decoded.
     const QSize declared = reader.size();
     check_declared_size(declared, reader);
-    if (format == "jpeg" || format == "bmp")
+    if (format == "jpeg")
         return read_with_qt(reader, format, declared);
 
     const QImageIOHandler::Transformations transformation = reader.transformation();
+    // Qt's reader goes on from the end of the header it has read, if it is to read the pixels.
+    const qint64 after_header = device.pos();
     if (!device.seek(start))
         throw ImageError(device.errorString());
-    const QImage reduced = read_streamed(format, device, declared);
-    return SourceImage(upright_image(reduced, transformation),
+    const std::optional<QImage> reduced = read_streamed(format, device, declared);
+    if (!reduced) {
+        device.seek(after_header);
+        return read_with_qt(reader, format, declared);
+    }
+    return SourceImage(upright_image(*reduced, transformation),
                        upright_size(declared, transformation));
 }
