@@ -209,6 +209,23 @@ QByteArray gif(const std::vector<QImage> &frames, int transparent_index, bool in
     return bytes + ';';
 }
 
+QByteArray on_larger_screen(QByteArray gif, QSize screen, QPoint offset)
+{
+    constexpr int screen_at = 6;
+    constexpr int background_at = 11;
+    constexpr int header_size = 13;
+    constexpr int graphic_control_size = 8;
+    const int table_size = 3 * (2 << (gif[10] & 0x07));
+    const int descriptor_at = header_size + table_size + graphic_control_size;
+    gif.replace(screen_at, 4,
+                little_endian(quint32(screen.width()), 2)
+                        + little_endian(quint32(screen.height()), 2));
+    gif[background_at] = 1;
+    gif.replace(descriptor_at + 1, 4,
+                little_endian(quint32(offset.x()), 2) + little_endian(quint32(offset.y()), 2));
+    return gif;
+}
+
 QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int blocks_across)
 {
     const int width = blocks_across * 8;

@@ -209,8 +209,8 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
     QTest::addColumn<bool>("box"); // reduced by whole blocks; otherwise scaled by the decoder
     QTest::addColumn<int>("tolerance");
 
-    const QImage photo = fixtures::photo_like_image(QSize(1850, 700));
-    const QImage odd_photo = fixtures::photo_like_image(QSize(1283, 607));
+    const QImage photo = fixtures::photo_like_image(QSize(1850, 240));
+    const QImage odd_photo = fixtures::photo_like_image(QSize(1283, 210));
     QTest::newRow("png, photo") << fixtures::encoded(photo, "png") << true << 0;
     QTest::newRow("png with alpha")
             << fixtures::encoded(with_alpha_stripes(photo), "png") << true << 0;
@@ -234,6 +234,13 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
             << true << 1;
     QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(odd_photo, false) }, -1) << true
                          << 0;
+    const QImage frame = indexed_in_128_colors(fixtures::photo_like_image(QSize(1000, 120)), true);
+    QTest::newRow("gif frame on a larger screen, background") << fixtures::on_larger_screen(
+            fixtures::gif({ frame }, -1), QSize(1283, 210), QPoint(101, 43))
+                                                              << true << 0;
+    QTest::newRow("gif frame on a larger screen, transparent") << fixtures::on_larger_screen(
+            fixtures::gif({ frame }, 0), QSize(1283, 210), QPoint(101, 43))
+                                                               << true << 0;
     QTest::newRow("bmp") << fixtures::encoded(odd_photo, "bmp") << true << 0;
     QTest::newRow("8-bit bmp") << fixtures::encoded(indexed_in_128_colors(odd_photo, false), "bmp")
                                << true << 0;
@@ -248,7 +255,7 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
     // picture.
     const QImage smooth =
             fixtures::photo_like_image(QSize(19, 13))
-                    .scaled(1250, 620, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    .scaled(1250, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QTest::newRow("webp, lossless") << fixtures::encoded(smooth, "webp", 100) << false << 4;
     QTest::newRow("webp with alpha")
             << fixtures::encoded(with_alpha_stripes(smooth), "webp", 100) << false << 4;
@@ -285,7 +292,7 @@ void TestImageFile::reduced_read_matches_a_full_decode()
 void TestImageFile::refuses_large_files_cut_short_data()
 {
     QTest::addColumn<QByteArray>("file");
-    const QImage photo = fixtures::photo_like_image(QSize(1250, 620));
+    const QImage photo = fixtures::photo_like_image(QSize(1250, 300));
     // WebP's encoder is slow on noise.
     const QImage smooth = photo.scaled(125, 62).scaled(photo.size());
     QTest::newRow("png") << fixtures::encoded(photo, "png");
