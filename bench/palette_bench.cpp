@@ -1,8 +1,11 @@
 // palette_bench [--repeat N] [--baseline] IMAGE...
 // Prints one JSON object per line and file: its size, the median times over N runs of opening
 // it, of extracting its palette and of building its palette window, the clustering's iterations
-// and inertia, and the palette. With --baseline, also the median time of a bare decode of the
-// file at an eighth of its width and height, the yardstick for large photos.
+// and inertia, and the palette. With --baseline, also the median time of a bare read of the
+// file by its format's reference library, the yardstick for large pictures: for a JPEG Qt's
+// decode at an eighth of its width and height (libjpeg's DCT scaling), for a PNG libpng's full
+// decode, for a WebP libwebp's decode with its own scaling to a longer side of 600 px, for a GIF
+// giflib's full decode, for a BMP one read of the file.
 // A file that fails prints its error and the tool goes on; the exit status is then 1.
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -13,6 +16,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QApplication>
 #include <QImageReader>
@@ -20,7 +24,13 @@
 #include <QJsonDocument>
 #include <QTextStream>
 
+#include <gif_lib.h>
+#include <png.h>
+#include <webp/decode.h>
+
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -70,6 +80,106 @@ void decode_eighth(const QString &path)
         throw std::runtime_error(reader.errorString().toStdString());
 }
 
+// libpng's full decode, row after row into one buffer, in the file's own pixel format.
+void decode_png(const QString &path)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        throw std::runtime_error("cannot open the file");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row;
+    bool failed = true;
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        const int passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        row.resize(png_get_rowbytes(png, info));
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y)
+                png_read_row(png, row.data(), nullptr);
+        png_read_end(png, nullptr);
+        failed = false;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    if (failed)
+        throw std::runtime_error("libpng failed");
+}
+
+// libwebp's decode of the whole file, scaled by libwebp itself to a longer side of 600 px.
+void decode_webp_scaled(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open the file");
+    const QByteArray bytes = file.readAll();
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    WebPDecoderConfig config;
+    WebPInitDecoderConfig(&config);
+    if (WebPGetFeatures(data, std::size_t(bytes.size()), &config.input) != VP8_STATUS_OK)
+        throw std::runtime_error("not a WebP file");
+    const QSize scaled =
+            QSize(config.input.width, config.input.height).scaled(600, 600, Qt::KeepAspectRatio);
+    if (std::max(config.input.width, config.input.height) > 600) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = scaled.width();
+        config.options.scaled_height = scaled.height();
+    }
+    config.output.colorspace = MODE_BGRA;
+    const VP8StatusCode status = WebPDecode(data, std::size_t(bytes.size()), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK)
+        throw std::runtime_error("libwebp failed");
+}
+
+// giflib's full decode of every frame, into its own buffers.
+void decode_gif(const QString &path)
+{
+    int error = 0;
+    GifFileType *gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
+    if (!gif)
+        throw std::runtime_error(GifErrorString(error));
+    const int result = DGifSlurp(gif);
+    DGifCloseFile(gif, &error);
+    if (result != GIF_OK)
+        throw std::runtime_error("giflib failed");
+}
+
+// The whole file read once, a megabyte at a time, into one buffer: what an uncompressed format
+// costs at the least.
+void read_file(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open the file");
+    constexpr qint64 chunk = 1 << 20;
+    std::vector<char> bytes(std::size_t(file.size()));
+    for (qint64 done = 0; done < file.size();) {
+        const qint64 got = file.read(bytes.data() + done, std::min(chunk, file.size() - done));
+        if (got <= 0)
+            throw std::runtime_error("cannot read the file");
+        done += got;
+    }
+}
+
+// The bare read by the format's reference library.
+void reference_read(const QString &path)
+{
+    const QByteArray format = QImageReader::imageFormat(path);
+    if (format == "png")
+        decode_png(path);
+    else if (format == "webp")
+        decode_webp_scaled(path);
+    else if (format == "gif")
+        decode_gif(path);
+    else if (format == "bmp")
+        read_file(path);
+    else
+        decode_eighth(path);
+}
+
 JsonFields measure(const QString &path, int repeat, bool baseline)
 {
     const SourceImage image = open_image(path);
@@ -86,7 +196,7 @@ JsonFields measure(const QString &path, int repeat, bool baseline)
                        { "height", image.height() },           { "open_ms", open_ms },
                        { "extract_ms", extract_ms },           { "window_ms", window_ms } };
     if (baseline)
-        fields.push_back({ "baseline_ms", median_ms(repeat, [&] { decode_eighth(path); }) });
+        fields.push_back({ "baseline_ms", median_ms(repeat, [&] { reference_read(path); }) });
     fields.insert(fields.end(),
                   { { "iterations", extraction.iterations },
                     { "inertia", extraction.inertia },
@@ -110,7 +220,7 @@ int main(int argc, char *argv[])
     parser.addOption(repeat_option);
     const QCommandLineOption baseline_option(
             QStringLiteral("baseline"),
-            QStringLiteral("Also time a bare decode at an eighth of the size (baseline_ms)."));
+            QStringLiteral("Also time a bare read by the format's own library (baseline_ms)."));
     parser.addOption(baseline_option);
     parser.addPositionalArgument(QStringLiteral("images"), QStringLiteral("Image files."));
     parser.process(app);

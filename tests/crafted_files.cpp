@@ -31,6 +31,21 @@ QByteArray png_chunk(const char *type, const QByteArray &data)
     return big_endian(quint32(data.size()), 4) + body + big_endian(png_crc(body), 4);
 }
 
+constexpr char grey_alpha_type = 4;
+constexpr char rgba_type = 6;
+
+// A PNG of 8-bit samples of the colour type, its rows (each after its filter byte) deflated.
+QByteArray png_file(QSize size, char color_type, bool interlaced, const QByteArray &rows)
+{
+    // Bit depth, colour type, deflate, the one filter method, interlace method.
+    const QByteArray header = big_endian(quint32(size.width()), 4)
+            + big_endian(quint32(size.height()), 4) + '\x08' + color_type + QByteArray(2, '\0')
+            + char(interlaced ? 1 : 0);
+    return QByteArray("\x89PNG\r\n\x1a\n") + png_chunk("IHDR", header)
+            + png_chunk("IDAT", qCompress(rows).mid(4)) // the zlib stream, without Qt's length
+            + png_chunk("IEND", {});
+}
+
 QByteArray jpeg_segment(quint8 marker, const QByteArray &data)
 {
     return QByteArray("\xff", 1) + char(marker) + big_endian(quint32(data.size() + 2), 2) + data;
@@ -108,6 +123,19 @@ QByteArray gif_image_data(const QImage &frame)
     return data + '\0';
 }
 
+// The frame's lines in the order an interlaced GIF stores them.
+QImage in_interlaced_order(const QImage &frame)
+{
+    static constexpr int starts[] = { 0, 4, 2, 1 };
+    static constexpr int steps[] = { 8, 8, 4, 2 };
+    QImage stored = frame;
+    int line = 0;
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = starts[pass]; y < frame.height(); y += steps[pass], ++line)
+            std::copy_n(frame.constScanLine(y), frame.bytesPerLine(), stored.scanLine(line));
+    return stored;
+}
+
 } // namespace
 
 QByteArray with_orientation(const QByteArray &jpeg, int orientation)
@@ -130,15 +158,32 @@ QByteArray grey_alpha_png(const QImage &image)
         for (int x = 0; x < image.width(); ++x)
             rows += char(qRed(image.pixel(x, y))) + QByteArray(1, char(qAlpha(image.pixel(x, y))));
     }
-    // 8 bits, colour type 4 (grey and alpha), deflate, no filter method, no interlace.
-    const QByteArray header = big_endian(quint32(image.width()), 4)
-            + big_endian(quint32(image.height()), 4) + QByteArray("\x08\x04\0\0\0", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n") + png_chunk("IHDR", header)
-            + png_chunk("IDAT", qCompress(rows).mid(4)) // the zlib stream, without Qt's length
-            + png_chunk("IEND", {});
+    return png_file(image.size(), grey_alpha_type, false, rows);
 }
 
-QByteArray gif(const std::vector<QImage> &frames, int transparent_index)
+QByteArray interlaced_png(const QImage &image)
+{
+    // Adam7: where each pass starts, and how far apart its pixels are.
+    static constexpr int start_x[] = { 0, 4, 0, 2, 0, 1, 0 };
+    static constexpr int start_y[] = { 0, 0, 4, 0, 2, 0, 1 };
+    static constexpr int step_x[] = { 8, 8, 4, 4, 2, 2, 1 };
+    static constexpr int step_y[] = { 8, 8, 8, 4, 4, 2, 2 };
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QByteArray rows;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (start_x[pass] >= rgba.width())
+            continue; // an empty pass has no rows at all
+        for (int y = start_y[pass]; y < rgba.height(); y += step_y[pass]) {
+            rows += '\0'; // no filter
+            const auto *line = reinterpret_cast<const char *>(rgba.constScanLine(y));
+            for (int x = start_x[pass]; x < rgba.width(); x += step_x[pass])
+                rows += QByteArray(line + 4 * x, 4);
+        }
+    }
+    return png_file(image.size(), rgba_type, true, rows);
+}
+
+QByteArray gif(const std::vector<QImage> &frames, int transparent_index, bool interlaced)
 {
     const QImage &first = frames.front();
     int table_bits = 1;
@@ -158,10 +203,27 @@ QByteArray gif(const std::vector<QImage> &frames, int transparent_index)
         bytes += QByteArray("\x21\xf9\x04", 3) + char(0x04 | transparency) + little_endian(10, 2)
                 + char(std::max(transparent_index, 0)) + '\0';
         bytes += '\x2c' + little_endian(0, 4) + little_endian(quint32(frame.width()), 2)
-                + little_endian(quint32(frame.height()), 2) + '\0';
-        bytes += gif_image_data(frame);
+                + little_endian(quint32(frame.height()), 2) + (interlaced ? '\x40' : '\0');
+        bytes += gif_image_data(interlaced ? in_interlaced_order(frame) : frame);
     }
     return bytes + ';';
+}
+
+QByteArray on_larger_screen(QByteArray gif, QSize screen, QPoint offset)
+{
+    constexpr int screen_at = 6;
+    constexpr int background_at = 11;
+    constexpr int header_size = 13;
+    constexpr int graphic_control_size = 8;
+    const int table_size = 3 * (2 << (gif[10] & 0x07));
+    const int descriptor_at = header_size + table_size + graphic_control_size;
+    gif.replace(screen_at, 4,
+                little_endian(quint32(screen.width()), 2)
+                        + little_endian(quint32(screen.height()), 2));
+    gif[background_at] = 1;
+    gif.replace(descriptor_at + 1, 4,
+                little_endian(quint32(offset.x()), 2) + little_endian(quint32(offset.y()), 2));
+    return gif;
 }
 
 QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int blocks_across)

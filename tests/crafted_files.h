@@ -14,9 +14,16 @@ namespace fixtures {
 QByteArray with_orientation(const QByteArray &jpeg, int orientation);
 // An 8-bit grey-and-alpha PNG: the grey level from each pixel's red, and its alpha.
 QByteArray grey_alpha_png(const QImage &image);
-// A GIF of Indexed8 frames of one size, the first frame's colour table serving them all; the
-// table entry transparent_index (unless -1) is transparent.
-QByteArray gif(const std::vector<QImage> &frames, int transparent_index);
+// An 8-bit RGBA PNG whose rows are stored in Adam7's seven interlaced passes.
+QByteArray interlaced_png(const QImage &image);
+// A GIF of Indexed8 frames of one size and at most 128 colours, the first frame's colour table
+// serving them all; the table entry transparent_index (unless -1) is transparent. Interlaced
+// frames hold every eighth line first, then the lines between, in four passes.
+QByteArray gif(const std::vector<QImage> &frames, int transparent_index, bool interlaced = false);
+// The GIF that gif() writes, on a logical screen of the given size with its first frame placed at
+// offset: what lies around the frame is the transparent colour, or else the background colour
+// (entry 1 here).
+QByteArray on_larger_screen(QByteArray gif, QSize screen, QPoint offset);
 // A CMYK JPEG as Adobe's programs write it, values stored inverted (255 is no ink): each 8 x 8
 // block one flat colour, blocks row by row, blocks_across to a row.
 QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int blocks_across);

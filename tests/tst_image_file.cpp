@@ -1,8 +1,11 @@
+#include "crafted_files.h"
 #include "extract_colors.h"
 #include "fixtures.h"
 #include "image_error.h"
 #include "image_file.h"
+#include "reduction.h"
 
+#include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +43,103 @@ int largest_difference(const RgbColor &a, const RgbColor &b)
             { std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue) });
 }
 
+// Fine stripes of transparent (hidden white), half and fully opaque pixels: a block average that
+// is not weighted by opacity lets the white bleed into every reduced pixel.
+QImage with_alpha_stripes(const QImage &image)
+{
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const int alpha = (x / 3 + y / 2) % 3 * 127;
+            line[x] = alpha == 0 ? 0x00ffffff : (line[x] & RGB_MASK) | (uint(alpha) << 24);
+        }
+    }
+    return result;
+}
+
+QImage with_color_space(QImage image, QColorSpace::NamedColorSpace space)
+{
+    image.setColorSpace(QColorSpace::SRgb);
+    image.convertToColorSpace(space);
+    return image;
+}
+
+QImage indexed_with_transparency(const QImage &image)
+{
+    QImage result = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QList<QRgb> table = result.colorTable();
+    table[0] = 0x00ffffff; // hidden white, wherever the first entry was
+    result.setColorTable(table);
+    return result;
+}
+
+// The picture in 128 colours (a grid of levels), the most that the crafted GIFs take; entry 0
+// transparent (hidden white) if asked.
+QImage indexed_in_128_colors(const QImage &image, bool transparent_first)
+{
+    QList<QRgb> table;
+    for (int r = 0; r < 4; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 4; ++b)
+                table.append(qRgb(r * 85, g * 36, b * 85));
+    QImage result = image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
+    if (transparent_first)
+        result.setColor(0, 0x00ffffff);
+    return result;
+}
+
+// The plain reference: each block of factor x factor pixels (fewer at the edges) averaged,
+// premultiplied, one pixel at a time.
+QImage box_reduced(const QImage &image, int factor)
+{
+    if (factor == 1)
+        return image;
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage reduced(reduced_size(image.size(), factor), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < reduced.height(); ++y) {
+        for (int x = 0; x < reduced.width(); ++x) {
+            const QRect block = QRect(x * factor, y * factor, factor, factor) & source.rect();
+            std::array<double, 4> sums{};
+            for (int v = block.top(); v <= block.bottom(); ++v)
+                for (int u = block.left(); u <= block.right(); ++u) {
+                    const QRgb pixel = source.pixel(u, v);
+                    sums[0] += qRed(pixel);
+                    sums[1] += qGreen(pixel);
+                    sums[2] += qBlue(pixel);
+                    sums[3] += qAlpha(pixel);
+                }
+            const auto mean = [&](int i) {
+                return int(std::lround(sums[i] / (block.width() * block.height())));
+            };
+            reduced.setPixel(x, y, qRgba(mean(0), mean(1), mean(2), mean(3)));
+        }
+    }
+    reduced.setColorSpace(image.colorSpace());
+    return reduced.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                           : QImage::Format_RGB32);
+}
+
+// The largest difference of one channel between two pictures of one size, premultiplied: the
+// colour of a pixel counts as much as it shows.
+int largest_difference(const QImage &a, const QImage &b, QPoint &where)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = qPremultiply(a.pixel(x, y));
+            const QRgb q = qPremultiply(b.pixel(x, y));
+            const int difference =
+                    std::max({ std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                               std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+            if (difference > largest) {
+                largest = difference;
+                where = { x, y };
+            }
+        }
+    return largest;
+}
+
 } // namespace
 
 class TestImageFile : public QObject
@@ -47,8 +147,12 @@ class TestImageFile : public QObject
     Q_OBJECT
 
 private slots:
-    void decodes_large_jpegs_at_a_reduced_scale_data();
-    void decodes_large_jpegs_at_a_reduced_scale();
+    void decodes_large_pictures_at_a_reduced_size_data();
+    void decodes_large_pictures_at_a_reduced_size();
+    void reduced_read_matches_a_full_decode_data();
+    void reduced_read_matches_a_full_decode();
+    void refuses_large_files_cut_short_data();
+    void refuses_large_files_cut_short();
     void reduced_decode_keeps_the_palette();
     void refuses_absurd_declared_sizes_before_decoding();
 
@@ -56,7 +160,7 @@ private:
     QTemporaryDir dir;
 };
 
-void TestImageFile::decodes_large_jpegs_at_a_reduced_scale_data()
+void TestImageFile::decodes_large_pictures_at_a_reduced_size_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("size");
@@ -69,10 +173,20 @@ void TestImageFile::decodes_large_jpegs_at_a_reduced_scale_data()
     QTest::newRow("upright") << QByteArray("jpeg") << QSize(1000, 3000) << QSize(250, 750);
     QTest::newRow("an eighth, rounded up")
             << QByteArray("jpeg") << QSize(4801, 3000) << QSize(601, 375);
-    QTest::newRow("png, in full") << QByteArray("png") << QSize(2400, 1600) << QSize(2400, 1600);
+    QTest::newRow("png of 1199, in full")
+            << QByteArray("png") << QSize(1199, 800) << QSize(1199, 800);
+    QTest::newRow("png, a half") << QByteArray("png") << QSize(1200, 800) << QSize(600, 400);
+    QTest::newRow("png, a quarter") << QByteArray("png") << QSize(2400, 1600) << QSize(600, 400);
+    QTest::newRow("png, partial blocks at the edges")
+            << QByteArray("png") << QSize(1801, 1203) << QSize(601, 401);
+    QTest::newRow("webp, to 600") << QByteArray("webp") << QSize(2400, 1600) << QSize(600, 400);
+    QTest::newRow("webp, upright") << QByteArray("webp") << QSize(1000, 3000) << QSize(200, 600);
+    QTest::newRow("small webp, in full")
+            << QByteArray("webp") << QSize(600, 300) << QSize(600, 300);
+    QTest::newRow("bmp, a third") << QByteArray("bmp") << QSize(1800, 1200) << QSize(600, 400);
 }
 
-void TestImageFile::decodes_large_jpegs_at_a_reduced_scale()
+void TestImageFile::decodes_large_pictures_at_a_reduced_size()
 {
     QFETCH(QByteArray, format);
     QFETCH(QSize, size);
@@ -87,6 +201,116 @@ void TestImageFile::decodes_large_jpegs_at_a_reduced_scale()
     QCOMPARE(image.rgb().size(), decoded);
     QCOMPARE(image.rgb().format(), QImage::Format_RGB32);
     QCOMPARE(clustering_size(image.size()), clustering_size(size));
+}
+
+void TestImageFile::reduced_read_matches_a_full_decode_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("box"); // reduced by whole blocks; otherwise scaled by the decoder
+    QTest::addColumn<int>("tolerance");
+
+    const QImage photo = fixtures::photo_like_image(QSize(1850, 240));
+    const QImage odd_photo = fixtures::photo_like_image(QSize(1283, 210));
+    QTest::newRow("png, photo") << fixtures::encoded(photo, "png") << true << 0;
+    QTest::newRow("png with alpha")
+            << fixtures::encoded(with_alpha_stripes(photo), "png") << true << 0;
+    QTest::newRow("interlaced png with alpha")
+            << fixtures::interlaced_png(with_alpha_stripes(odd_photo)) << true << 0;
+    QTest::newRow("small interlaced png") << fixtures::interlaced_png(
+            with_alpha_stripes(fixtures::photo_like_image(QSize(37, 23))))
+                                          << true << 0;
+    QTest::newRow("16-bit png with a profile")
+            << fixtures::encoded(with_color_space(odd_photo, QColorSpace::DisplayP3)
+                                         .convertToFormat(QImage::Format_RGBA64),
+                                 "png")
+            << true << 1;
+    QTest::newRow("indexed png with transparency")
+            << fixtures::encoded(indexed_with_transparency(odd_photo), "png") << true << 0;
+    QTest::newRow("grey png") << fixtures::encoded(
+            odd_photo.convertToFormat(QImage::Format_Grayscale8), "png")
+                              << true << 0;
+    QTest::newRow("16-bit grey png")
+            << fixtures::encoded(odd_photo.convertToFormat(QImage::Format_Grayscale16), "png")
+            << true << 1;
+    QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(odd_photo, false) }, -1) << true
+                         << 0;
+    const QImage frame = indexed_in_128_colors(fixtures::photo_like_image(QSize(1000, 120)), true);
+    QTest::newRow("gif frame on a larger screen, background") << fixtures::on_larger_screen(
+            fixtures::gif({ frame }, -1), QSize(1283, 210), QPoint(101, 43))
+                                                              << true << 0;
+    QTest::newRow("gif frame on a larger screen, transparent") << fixtures::on_larger_screen(
+            fixtures::gif({ frame }, 0), QSize(1283, 210), QPoint(101, 43))
+                                                               << true << 0;
+    QTest::newRow("bmp") << fixtures::encoded(odd_photo, "bmp") << true << 0;
+    QTest::newRow("8-bit bmp") << fixtures::encoded(indexed_in_128_colors(odd_photo, false), "bmp")
+                               << true << 0;
+    QTest::newRow("gif with a transparent index")
+            << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0) << true << 0;
+    QTest::newRow("interlaced gif")
+            << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0, true) << true << 0;
+    QTest::newRow("small interlaced gif") << fixtures::gif(
+            { indexed_in_128_colors(fixtures::photo_like_image(QSize(37, 23)), true) }, 0, true)
+                                          << true << 0;
+    // libwebp's scaling has its own filter: compared with Qt's smooth scaling, on a smooth
+    // picture.
+    const QImage smooth =
+            fixtures::photo_like_image(QSize(19, 13))
+                    .scaled(1250, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QTest::newRow("webp, lossless") << fixtures::encoded(smooth, "webp", 100) << false << 4;
+    QTest::newRow("webp with alpha")
+            << fixtures::encoded(with_alpha_stripes(smooth), "webp", 100) << false << 4;
+}
+
+void TestImageFile::reduced_read_matches_a_full_decode()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, box);
+    QFETCH(int, tolerance);
+
+    const SourceImage reduced =
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("picture"), file));
+    const QImage full = QImage::fromData(file);
+    QVERIFY(!full.isNull());
+    const QImage reference = box
+            ? box_reduced(full, reduction_factor(full.size()))
+            : full.scaled(reduced.rgb().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const SourceImage expected(reference, full.size());
+    QCOMPARE(reduced.size(), full.size());
+    QCOMPARE(reduced.rgb().size(), expected.rgb().size());
+    QCOMPARE(reduced.rgb().format(), expected.rgb().format());
+    QPoint where;
+    const int difference = largest_difference(reduced.rgb(), expected.rgb(), where);
+    QVERIFY2(difference <= tolerance,
+             qPrintable(QStringLiteral("%1 at %2, %3: %4 vs %5")
+                                .arg(difference)
+                                .arg(where.x())
+                                .arg(where.y())
+                                .arg(reduced.rgb().pixel(where), 8, 16)
+                                .arg(expected.rgb().pixel(where), 8, 16)));
+}
+
+void TestImageFile::refuses_large_files_cut_short_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QImage photo = fixtures::photo_like_image(QSize(1250, 300));
+    // WebP's encoder is slow on noise.
+    const QImage smooth = photo.scaled(125, 62).scaled(photo.size());
+    QTest::newRow("png") << fixtures::encoded(photo, "png");
+    QTest::newRow("interlaced png") << fixtures::interlaced_png(photo);
+    QTest::newRow("webp") << fixtures::encoded(smooth, "webp");
+    QTest::newRow("lossless webp") << fixtures::encoded(smooth, "webp", 100);
+    QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(photo, false) }, -1);
+    QTest::newRow("bmp") << fixtures::encoded(photo, "bmp");
+}
+
+void TestImageFile::refuses_large_files_cut_short()
+{
+    QFETCH(QByteArray, file);
+    for (const qsizetype kept : { file.size() / 3, file.size() * 9 / 10, file.size() - 20 }) {
+        const QString path =
+                fixtures::write_file(QDir(dir.path()), QStringLiteral("cut"), file.left(kept));
+        QVERIFY_THROWS_EXCEPTION(ImageError, open_image(path));
+    }
 }
 
 void TestImageFile::reduced_decode_keeps_the_palette()

@@ -1,8 +1,13 @@
 #include "image_file.h"
 
+#include "bmp_reader.h"
+#include "gif_reader.h"
 #include "image_error.h"
 #include "image_integrity.h"
 #include "orientation.h"
+#include "png_reader.h"
+#include "reduction.h"
+#include "webp_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -41,9 +47,7 @@ constexpr qint64 max_image_pixels = 250'000;
 // RGBA); the declared size has been checked before, so this only catches a reader that
 // allocates more than the size it declared.
 constexpr int allocation_limit_mb = 2048;
-// A JPEG is decoded at a reduced scale while its longer side stays at least this long: twice the
-// preview's longest side, so that neither the preview nor the clustering ever lacks detail.
-constexpr int min_decoded_side = 600;
+// A JPEG is decoded through libjpeg's DCT scaling, in eighths of its size.
 constexpr int jpeg_scale_denominator = 8;
 
 QByteArray format_of(QIODevice &file)
@@ -59,13 +63,10 @@ QByteArray format_of(QIODevice &file)
     return {};
 }
 
-// The size to decode at: JPEG's DCT scaling gives m/8 of the size for any m from 1 to 8 at a
-// fraction of the cost of a full decode; the smallest m that keeps enough detail wins. Other
-// formats decode in full.
-QSize decoding_size(const QByteArray &format, QSize declared)
+// The size to decode a JPEG at: its DCT scaling gives m/8 of the size for any m from 1 to 8 at
+// a fraction of the cost of a full decode; the smallest m that keeps enough detail wins.
+QSize jpeg_decoding_size(QSize declared)
 {
-    if (format != "jpeg")
-        return declared;
     const qint64 longer = std::max(declared.width(), declared.height());
     for (int m = 1; m < jpeg_scale_denominator; ++m) {
         const auto scaled = [&](qint64 side) {
@@ -94,6 +95,33 @@ void check_declared_size(QSize declared, const QImageReader &reader)
     check_pixel_count(declared);
 }
 
+// Through Qt's reader, which scales a JPEG while decoding it.
+SourceImage read_with_qt(QImageReader &reader, const QByteArray &format, QSize declared)
+{
+    reader.setAllocationLimit(allocation_limit_mb);
+    const QSize decoding = format == "jpeg" ? jpeg_decoding_size(declared) : declared;
+    if (decoding != declared)
+        reader.setScaledSize(decoding);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw ImageError(reader.errorString());
+    return SourceImage(image, upright_size(declared, reader.transformation()));
+}
+
+// The other formats through the tool's own readers, which reduce the rows as they come; nothing
+// for the kinds of bitmap that are left to Qt's reader.
+std::optional<QImage> read_streamed(const QByteArray &format, QIODevice &device, QSize declared)
+{
+    if (format == "bmp")
+        return read_bmp(device, declared);
+    if (format == "webp")
+        return read_webp(device, declared);
+    if (format == "gif")
+        return read_gif(device, declared);
+    Q_ASSERT(format == "png");
+    return read_png(device, declared);
+}
+
 } // namespace
 
 SourceImage open_image(const QString &path)
@@ -119,6 +147,7 @@ SourceImage decode_image(QIODevice &device)
 
     check_integrity(format, device);
 
+    const qint64 start = device.pos();
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     // Turned the way up its orientation tag says; the declared and scaled sizes stay those of
@@ -127,14 +156,21 @@ SourceImage decode_image(QIODevice &device)
     // The size comes from the header, before a single pixel is decoded.
     const QSize declared = reader.size();
     check_declared_size(declared, reader);
-    reader.setAllocationLimit(allocation_limit_mb);
-    const QSize decoding = decoding_size(format, declared);
-    if (decoding != declared)
-        reader.setScaledSize(decoding);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw ImageError(reader.errorString());
-    return SourceImage(image, upright_size(declared, reader.transformation()));
+    if (format == "jpeg")
+        return read_with_qt(reader, format, declared);
+
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    // Qt's reader goes on from the end of the header it has read, if it is to read the pixels.
+    const qint64 after_header = device.pos();
+    if (!device.seek(start))
+        throw ImageError(device.errorString());
+    const std::optional<QImage> reduced = read_streamed(format, device, declared);
+    if (!reduced) {
+        device.seek(after_header);
+        return read_with_qt(reader, format, declared);
+    }
+    return SourceImage(upright_image(*reduced, transformation),
+                       upright_size(declared, transformation));
 }
 
 SourceImage image_from_pixels(const QImage &pixels)

@@ -1,0 +1,164 @@
+#include "gif_reader.h"
+
+#include "image_error.h"
+#include "reduction.h"
+#include "row_reducer.h"
+
+#include <QIODevice>
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct GifCloser
+{
+    void operator()(GifFileType *gif) const { DGifCloseFile(gif, nullptr); }
+};
+
+using GifFile = std::unique_ptr<GifFileType, GifCloser>;
+
+[[noreturn]] void damaged(int error)
+{
+    throw ImageError(
+            QStringLiteral("Damaged GIF file: %1").arg(QString::fromLatin1(GifErrorString(error))));
+}
+
+void check(GifFileType *gif, int result)
+{
+    if (result == GIF_ERROR)
+        damaged(gif->Error);
+}
+
+int read_data(GifFileType *gif, GifByteType *data, int length)
+{
+    return int(
+            static_cast<QIODevice *>(gif->UserData)->read(reinterpret_cast<char *>(data), length));
+}
+
+GifFile opened(QIODevice &device)
+{
+    int error = 0;
+    GifFile gif(DGifOpen(&device, read_data, &error));
+    if (!gif)
+        damaged(error);
+    return gif;
+}
+
+// Skips extensions up to the first image, and gives the transparent colour index that the last
+// graphic control extension before it names (-1 for none).
+int transparent_index_before_image(GifFileType *gif)
+{
+    int transparent = -1;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        check(gif, DGifGetRecordType(gif, &record));
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            return transparent;
+        if (record != EXTENSION_RECORD_TYPE)
+            throw ImageError(QStringLiteral("Damaged GIF file: no image"));
+        int code = 0;
+        GifByteType *block = nullptr;
+        check(gif, DGifGetExtension(gif, &code, &block));
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+            transparent = (block[1] & 0x01) ? block[4] : -1;
+        while (block)
+            check(gif, DGifGetExtensionNext(gif, &block));
+    }
+}
+
+// The frame's colours as Qt's reader takes them: an index beyond the table is transparent, the
+// transparent index keeps what lies under it.
+class FramePalette
+{
+public:
+    FramePalette(const ColorMapObject *map, int transparent) : transparent(transparent)
+    {
+        if (map)
+            for (int i = 0; i < map->ColorCount; ++i)
+                colors[std::size_t(i)] =
+                        qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
+    }
+
+    bool is_transparent(int index) const { return index == transparent; }
+    QRgb color(int index) const { return colors[std::size_t(index)]; }
+
+private:
+    std::array<QRgb, 256> colors{}; // the entries beyond the table stay transparent
+    int transparent;
+};
+
+// What lies under the frame: where the frame leaves part of the canvas uncovered, the
+// transparent colour or else the background colour, as in Qt's reader; otherwise nothing yet
+// (transparent black, or black where the picture is opaque).
+QRgb canvas_fill(const GifFileType *gif, const FramePalette &palette, int transparent, QSize canvas)
+{
+    const GifImageDesc &frame = gif->Image;
+    const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width >= canvas.width()
+            && frame.Height >= canvas.height();
+    if (covers)
+        return 0;
+    if (transparent >= 0)
+        return palette.color(transparent) & RGB_MASK;
+    if (gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
+        const GifColorType &background = gif->SColorMap->Colors[gif->SBackGroundColor];
+        return qRgb(background.Red, background.Green, background.Blue);
+    }
+    return 0;
+}
+
+// The file's lines in the order it holds them: an interlaced frame holds every eighth line
+// first, then the lines between, in four passes.
+std::vector<int> line_order(int height, bool interlaced)
+{
+    std::vector<int> order;
+    order.reserve(std::size_t(height));
+    static constexpr int starts[] = { 0, 4, 2, 1 };
+    static constexpr int steps[] = { 8, 8, 4, 2 };
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int y = interlaced ? starts[pass] : 0; y < height; y += interlaced ? steps[pass] : 1)
+            order.push_back(y);
+    return order;
+}
+
+} // namespace
+
+QImage read_gif(QIODevice &device, QSize canvas)
+{
+    const GifFile gif = opened(device);
+    const int transparent = transparent_index_before_image(gif.get());
+    check(gif.get(), DGifGetImageDesc(gif.get()));
+    const GifImageDesc &frame = gif->Image;
+    const FramePalette palette(frame.ColorMap ? frame.ColorMap : gif->SColorMap, transparent);
+    const bool has_alpha = transparent >= 0;
+    const QRgb fill =
+            canvas_fill(gif.get(), palette, transparent, canvas) | (has_alpha ? 0 : 0xff000000u);
+
+    RowReducer reducer(canvas, reduction_factor(canvas), has_alpha);
+    const std::vector<QRgb> empty_row(std::size_t(canvas.width()), fill);
+    for (int y = 0; y < canvas.height(); ++y)
+        if (y < frame.Top || y >= frame.Top + frame.Height)
+            reducer.add_row(y, empty_row.data());
+
+    std::vector<GifPixelType> line(std::size_t(std::max(frame.Width, 1)));
+    std::vector<QRgb> row = empty_row;
+    const int visible_columns = std::clamp(canvas.width() - frame.Left, 0, frame.Width);
+    for (const int frame_y : line_order(frame.Height, frame.Interlace)) {
+        check(gif.get(), DGifGetLine(gif.get(), line.data(), frame.Width));
+        const int y = frame.Top + frame_y;
+        if (y >= canvas.height())
+            continue;
+        for (int x = 0; x < visible_columns; ++x) {
+            const int index = line[std::size_t(x)];
+            row[std::size_t(frame.Left + x)] = palette.is_transparent(index)
+                    ? fill
+                    : palette.color(index) | (has_alpha ? 0 : 0xff000000u);
+        }
+        reducer.add_row(y, row.data());
+    }
+    return reducer.result();
+}

@@ -1,0 +1,15 @@
+#ifndef GIF_READER_H
+#define GIF_READER_H
+
+#include <QImage>
+
+class QIODevice;
+
+// Decodes the first frame of the GIF file that the device holds, from its current position, line
+// by line into a picture reduced to what the tool needs (see reduction.h). canvas is the size
+// that Qt's reader gives the file (its logical screen, unless that is absurdly larger than the
+// frame), already checked; the frame is placed on it as Qt's reader places it. Throws ImageError
+// for a damaged file.
+QImage read_gif(QIODevice &device, QSize canvas);
+
+#endif // GIF_READER_H

@@ -1,0 +1,31 @@
+#ifndef REDUCTION_H
+#define REDUCTION_H
+
+#include <QSize>
+
+#include <algorithm>
+
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// A picture is decoded no smaller than this on its longer side: twice the preview's longest
+// side, so that neither the preview nor the clustering (150 px) ever lacks detail.
+constexpr int min_decoded_side = 600;
+#else
+// The fuzzer's pictures are small (its seeds are 24 x 16): reduced all the same, so that it
+// reaches the reduction's partial blocks and interlaced passes.
+constexpr int min_decoded_side = 8;
+#endif
+
+// The largest whole factor that keeps the longer side of the reduced picture at least
+// min_decoded_side; 1 for a picture that is no larger than twice that.
+constexpr int reduction_factor(QSize size)
+{
+    return std::max(1, std::max(size.width(), size.height()) / min_decoded_side);
+}
+
+// The size of the picture reduced by factor, partial blocks at the edges counting as pixels.
+constexpr QSize reduced_size(QSize size, int factor)
+{
+    return { (size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor };
+}
+
+#endif // REDUCTION_H
