@@ -242,6 +242,15 @@ std::vector<ColorPoint> start_centres(Start start, KMeansSeeding &seeding,
     return centres;
 }
 
+// A run of the bounded iterations with its labels, as the whole call gives the winner's.
+KMeansResult run_with_labels(BoundedLloyd &iterations, const std::vector<ColorPoint> &centres,
+                             int max_iterations, double tolerance)
+{
+    KMeansResult result = iterations.run(centres, max_iterations, tolerance);
+    iterations.copy_labels(result.labels);
+    return result;
+}
+
 ColorSamples photo_samples(QSize size)
 {
     return distinct_colors(fixtures::photo_like_image(size).convertToFormat(QImage::Format_RGB32));
@@ -453,7 +462,7 @@ void TestKMeans::bounded_iterations_match_plain_ones()
                 start_centres(start, seeding, samples, n_clusters, run, engine);
         for (const int max_iterations : { 1, 3, 300 }) {
             const KMeansResult plain = PlainLloyd(samples).run(centres, max_iterations, tolerance);
-            same(iterations.run(centres, max_iterations, tolerance), plain);
+            same(run_with_labels(iterations, centres, max_iterations, tolerance), plain);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -474,8 +483,9 @@ void TestKMeans::parallel_runs_match_runs_in_sequence()
     for (int run = 0; run < settings.n_init; ++run) {
         const std::vector<ColorPoint> start =
                 KMeansSeeding(samples).centres(settings.n_clusters, engine);
+        BoundedLloyd bounded(samples, start.size());
         const KMeansResult result =
-                BoundedLloyd(samples, start.size()).run(start, settings.max_iterations, tolerance);
+                run_with_labels(bounded, start, settings.max_iterations, tolerance);
         iterations += result.iterations;
         if (result.inertia < best.inertia)
             best = result;
@@ -496,7 +506,8 @@ void TestKMeans::work_arrays_kept_from_larger_samples_change_nothing()
     std::mt19937_64 engine(42);
     const std::vector<ColorPoint> start = KMeansSeeding(small).centres(n_clusters, engine);
     const double tolerance = convergence_tolerance(small);
-    const KMeansResult fresh = BoundedLloyd(small, n_clusters).run(start, 300, tolerance);
+    BoundedLloyd fresh_iterations(small, n_clusters);
+    const KMeansResult fresh = run_with_labels(fresh_iterations, start, 300, tolerance);
 
     // One iteration from a crowded start leaves many samples unsettled: their flags and bounds
     // stay in the arrays for the next samples to trip over.
@@ -510,7 +521,7 @@ void TestKMeans::work_arrays_kept_from_larger_samples_change_nothing()
     iterations.prepare(small, n_clusters);
     std::mt19937_64 same_engine(42);
     QCOMPARE(seeding.centres(n_clusters, same_engine), start);
-    const KMeansResult reused = iterations.run(start, 300, tolerance);
+    const KMeansResult reused = run_with_labels(iterations, start, 300, tolerance);
     QCOMPARE(reused.labels, fresh.labels);
     QCOMPARE(reused.centres, fresh.centres);
     QCOMPARE(reused.iterations, fresh.iterations);

@@ -76,7 +76,6 @@ KMeansResult BoundedLloyd::run(const std::vector<ColorPoint> &initial_centres, i
     assign_bounded();
     result.inertia = inertia(*samples, centres, labels);
     result.centres = centres;
-    result.labels.assign(labels.begin(), labels.end());
     return result;
 }
 
@@ -148,6 +147,11 @@ bool BoundedLloyd::rescan_listed(std::size_t count)
         }
     }
     return changed;
+}
+
+void BoundedLloyd::copy_labels(std::vector<int> &to) const
+{
+    to.assign(labels.begin(), labels.end());
 }
 
 // The nearest centre measured as plain iterations measure it, the lowest number on a tie.

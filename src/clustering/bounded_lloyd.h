@@ -32,6 +32,9 @@ public:
 
     KMeansResult run(const std::vector<ColorPoint> &initial_centres, int max_iterations,
                      double tolerance);
+    // The labels of the last run, which run() leaves out of its result: a run that does not win
+    // need not allocate them.
+    void copy_labels(std::vector<int> &to) const;
 
 private:
     bool assign_all();

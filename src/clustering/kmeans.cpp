@@ -86,6 +86,13 @@ public:
             std::rethrow_exception(failure);
     }
 
+    // The work arrays go back to the clustering's pool, for the next call.
+    ~Runs()
+    {
+        for (std::unique_ptr<Workspace> &workspace : used)
+            workspaces().give_back(std::move(workspace), samples.size());
+    }
+
     // The run with the least inertia; the earliest on a tie. Its iterations count those of all.
     KMeansResult best() const
     {
@@ -96,6 +103,11 @@ public:
         best.iterations = 0;
         for (const KMeansResult &result : results)
             best.iterations += result.iterations;
+        // The winner is the best of the runs its thread did, whose labels that thread kept.
+        const auto run = int(winner - results.begin());
+        for (const std::unique_ptr<Workspace> &workspace : used)
+            if (workspace->best_run == run)
+                best.labels = workspace->best_labels;
         return best;
     }
 
@@ -112,15 +124,27 @@ private:
         }
     }
 
-    // Each thread takes one set of work arrays for all the runs it does.
+    // Each thread takes one set of work arrays for all the runs it does, and keeps the labels of
+    // its best run only: labels for every run, allocated on one thread and freed on another,
+    // had the C library hand their pages back and fault them in again at every call.
     void work()
     {
         std::unique_ptr<Workspace> workspace = workspaces().take();
         workspace->seeding.prepare(samples);
         workspace->iterations.prepare(samples, std::size_t(settings.n_clusters));
-        for (int run = next_run++; run < settings.n_init; run = next_run++)
+        workspace->best_run = -1;
+        double best_inertia = std::numeric_limits<double>::infinity();
+        for (int run = next_run++; run < settings.n_init; run = next_run++) {
             results[run] = single_run(run, workspace->seeding, workspace->iterations);
-        workspaces().give_back(std::move(workspace), samples.size());
+            // Runs come to a thread in increasing order: the earliest wins a tie.
+            if (results[run].inertia < best_inertia) {
+                best_inertia = results[run].inertia;
+                workspace->best_run = run;
+                workspace->iterations.copy_labels(workspace->best_labels);
+            }
+        }
+        const std::lock_guard lock(used_mutex);
+        used.push_back(std::move(workspace));
     }
 
     // The clustering's own, shared by its calls: nothing outside it changes.
@@ -145,6 +169,8 @@ private:
     std::atomic<int> next_run = 0;
     std::mutex failure_mutex;
     std::exception_ptr failure;
+    std::mutex used_mutex;
+    std::vector<std::unique_ptr<Workspace>> used; // by the threads that took part
 };
 
 } // namespace

@@ -9,11 +9,13 @@
 #include <mutex>
 #include <vector>
 
-// The work arrays of one thread's runs.
+// The work arrays of one thread's runs, and the labels of the best run it has done.
 struct Workspace
 {
     KMeansSeeding seeding;
     BoundedLloyd iterations;
+    std::vector<int> best_labels;
+    int best_run = -1;
 };
 
 // Work arrays kept from one clustering to the next. Fresh ones cost a page fault for every page
