@@ -168,11 +168,14 @@ void TestImageFile::decodes_large_pictures_at_a_reduced_size_data()
 
     QTest::newRow("small jpeg, in full")
             << QByteArray("jpeg") << QSize(640, 480) << QSize(640, 480);
-    QTest::newRow("1199 wide, a half") << QByteArray("jpeg") << QSize(1199, 800) << QSize(600, 400);
+    QTest::newRow("1199 wide, in full")
+            << QByteArray("jpeg") << QSize(1199, 800) << QSize(1199, 800);
+    QTest::newRow("1200 wide, a half") << QByteArray("jpeg") << QSize(1200, 800) << QSize(600, 400);
     QTest::newRow("a quarter") << QByteArray("jpeg") << QSize(2400, 1600) << QSize(600, 400);
     QTest::newRow("upright") << QByteArray("jpeg") << QSize(1000, 3000) << QSize(250, 750);
-    QTest::newRow("an eighth, rounded up")
-            << QByteArray("jpeg") << QSize(4801, 3000) << QSize(601, 375);
+    // libjpeg gives 601 x 376; asked for the size rounded down, Qt's reader keeps to an eighth.
+    QTest::newRow("an eighth, rounded down")
+            << QByteArray("jpeg") << QSize(4807, 3001) << QSize(600, 375);
     QTest::newRow("png of 1199, in full")
             << QByteArray("png") << QSize(1199, 800) << QSize(1199, 800);
     QTest::newRow("png, a half") << QByteArray("png") << QSize(1200, 800) << QSize(600, 400);

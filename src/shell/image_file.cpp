@@ -47,8 +47,8 @@ constexpr qint64 max_image_pixels = 250'000;
 // RGBA); the declared size has been checked before, so this only catches a reader that
 // allocates more than the size it declared.
 constexpr int allocation_limit_mb = 2048;
-// A JPEG is decoded through libjpeg's DCT scaling, in eighths of its size.
-constexpr int jpeg_scale_denominator = 8;
+// The scales at which Qt's reader has libjpeg decode a JPEG, through its DCT scaling.
+constexpr std::array jpeg_scale_denominators{ 8, 4, 2 };
 
 QByteArray format_of(QIODevice &file)
 {
@@ -63,17 +63,18 @@ QByteArray format_of(QIODevice &file)
     return {};
 }
 
-// The size to decode a JPEG at: its DCT scaling gives m/8 of the size for any m from 1 to 8 at
-// a fraction of the cost of a full decode; the smallest m that keeps enough detail wins.
+// The size to decode a JPEG at: libjpeg's DCT scaling gives a half, a quarter or an eighth of
+// the size at a fraction of the cost of a full decode; the smallest that keeps enough detail
+// wins. Qt's reader picks the scale by dividing the file's size by the size asked for, rounded
+// down: asked for the scaled size rounded down, it picks exactly that scale. Asked for the
+// size rounded up, it picked the next larger scale and then resampled: twice the time.
 QSize jpeg_decoding_size(QSize declared)
 {
-    const qint64 longer = std::max(declared.width(), declared.height());
-    for (int m = 1; m < jpeg_scale_denominator; ++m) {
-        const auto scaled = [&](qint64 side) {
-            return int((side * m + jpeg_scale_denominator - 1) / jpeg_scale_denominator);
-        };
-        if (scaled(longer) >= min_decoded_side)
-            return { scaled(declared.width()), scaled(declared.height()) };
+    const int longer = std::max(declared.width(), declared.height());
+    for (const int denominator : jpeg_scale_denominators) {
+        if (longer / denominator >= min_decoded_side)
+            return { std::max(1, declared.width() / denominator),
+                     std::max(1, declared.height() / denominator) };
     }
     return declared;
 }
