@@ -191,7 +191,8 @@ void PreviewWindow::make_copy_menu(const Palette &palette, const QString &pictur
     for (const auto &[label, text] : entries) {
         const QAction *entry = copy_menu->addAction(label);
         connect(entry, &QAction::triggered, this,
-                [text] { QGuiApplication::clipboard()->setText(text); });
+                // Captured by a copy of its own: clang 14 can't capture a structured binding.
+                [copied = text] { QGuiApplication::clipboard()->setText(copied); });
     }
 }
 
