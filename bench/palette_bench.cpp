@@ -1,11 +1,13 @@
-// palette_bench [--repeat N] [--baseline] IMAGE...
-// Prints one JSON object per line and file: its size, the median times over N runs of opening
+// palette_bench [--repeat N] [--baseline | --baseline-only] IMAGE...
+// Prints one JSON object per line and file: its size, the median times over N rounds of opening
 // it, of extracting its palette and of building its palette window, the clustering's iterations
-// and inertia, and the palette. With --baseline, also the median time of a bare read of the
-// file by its format's reference library, the yardstick for large pictures: for a JPEG Qt's
-// decode at an eighth of its width and height (libjpeg's DCT scaling), for a PNG libpng's full
-// decode, for a WebP libwebp's decode with its own scaling to a longer side of 600 px, for a GIF
-// giflib's full decode, for a BMP one read of the file.
+// and inertia, and the palette. With --baseline, each round also times a bare read of the file
+// by its format's reference library, the yardstick for large pictures, beside the tool's steps;
+// baseline_ms is its median, and ratio the median of (open + extract + window) over it. The
+// reference read is, for a JPEG, Qt's decode at an eighth of its width and height (libjpeg's DCT
+// scaling), for a PNG libpng's full decode, for a WebP libwebp's decode with its own scaling to
+// a longer side of 600 px, for a GIF giflib's full decode, for a BMP one read of the file.
+// --baseline-only times the reference read alone, so that its peak memory can be measured.
 // A file that fails prints its error and the tool goes on; the exit status is then 1.
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -41,19 +44,20 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The median wall time of running work the given number of times, in milliseconds.
-double median_ms(int repeat, const std::function<void()> &work)
+// The wall time of running work once, in milliseconds.
+double elapsed_ms(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int run = 0; run < repeat; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    const std::size_t middle = times.size() / 2;
-    return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 using JsonFields = std::vector<std::pair<QString, QJsonValue>>;
@@ -180,23 +184,62 @@ void reference_read(const QString &path)
         decode_eighth(path);
 }
 
-JsonFields measure(const QString &path, int repeat, bool baseline)
+// What is timed: the tool's road from file to palette window, the reference read beside it, or
+// the reference read alone (to measure its memory on its own).
+enum class Timed { tool, tool_and_reference, reference };
+
+JsonFields measure_reference(const QString &path, int repeat)
 {
-    const SourceImage image = open_image(path);
-    const double open_ms = median_ms(repeat, [&] { open_image(path); });
+    std::vector<double> times;
+    for (int round = 0; round < repeat; ++round)
+        times.push_back(elapsed_ms([&] { reference_read(path); }));
+    return { { "file", QFileInfo(path).fileName() }, { "baseline_ms", median(times) } };
+}
+
+// Each round times every step once, and the reference read beside them, so that a busy machine
+// weighs on both sides alike. Which side goes first alternates from round to round: each leaves
+// the heap in a state that speeds up or slows down the next (a 48 MP JPEG's reference read took
+// 80 ms after the tool's steps and 90 ms before them), so the ratio is that of the medians, not
+// the median of the rounds' own ratios.
+JsonFields measure(const QString &path, int repeat, Timed timed)
+{
+    if (timed == Timed::reference)
+        return measure_reference(path, repeat);
+    const bool with_reference = timed == Timed::tool_and_reference;
+    std::vector<double> open, extract, window, total, baseline;
     PaletteExtraction extraction;
-    const double extract_ms = median_ms(repeat, [&] { extraction = extract_palette(image); });
-    const double window_ms = median_ms(repeat, [&] {
-        PreviewWindow window(image, extraction.palette, QString(), extraction.counts);
-    });
+    QSize size;
+    const auto time_reference = [&] {
+        baseline.push_back(elapsed_ms([&] { reference_read(path); }));
+    };
+    for (int round = 0; round < repeat; ++round) {
+        const bool reference_first = with_reference && round % 2 == 1;
+        if (reference_first)
+            time_reference();
+        std::optional<SourceImage> image;
+        open.push_back(elapsed_ms([&] { image.emplace(open_image(path)); }));
+        size = QSize(image->width(), image->height());
+        extract.push_back(elapsed_ms([&] { extraction = extract_palette(*image); }));
+        window.push_back(elapsed_ms([&] {
+            PreviewWindow preview(*image, extraction.palette, QString(), extraction.counts);
+        }));
+        if (with_reference && !reference_first)
+            time_reference();
+        total.push_back(open.back() + extract.back() + window.back());
+    }
     QJsonArray palette;
     for (const RgbColor &color : extraction.palette)
         palette.append(hex_code(color));
-    JsonFields fields{ { "file", QFileInfo(path).fileName() }, { "width", image.width() },
-                       { "height", image.height() },           { "open_ms", open_ms },
-                       { "extract_ms", extract_ms },           { "window_ms", window_ms } };
-    if (baseline)
-        fields.push_back({ "baseline_ms", median_ms(repeat, [&] { reference_read(path); }) });
+    JsonFields fields{ { "file", QFileInfo(path).fileName() },
+                       { "width", size.width() },
+                       { "height", size.height() },
+                       { "open_ms", median(open) },
+                       { "extract_ms", median(extract) },
+                       { "window_ms", median(window) } };
+    if (with_reference)
+        fields.insert(fields.end(),
+                      { { "baseline_ms", median(baseline) },
+                        { "ratio", median(total) / median(baseline) } });
     fields.insert(fields.end(),
                   { { "iterations", extraction.iterations },
                     { "inertia", extraction.inertia },
@@ -222,16 +265,23 @@ int main(int argc, char *argv[])
             QStringLiteral("baseline"),
             QStringLiteral("Also time a bare read by the format's own library (baseline_ms)."));
     parser.addOption(baseline_option);
+    const QCommandLineOption baseline_only_option(
+            QStringLiteral("baseline-only"),
+            QStringLiteral("Time the bare read alone, to measure its memory on its own."));
+    parser.addOption(baseline_only_option);
     parser.addPositionalArgument(QStringLiteral("images"), QStringLiteral("Image files."));
     parser.process(app);
     const int repeat = std::max(1, parser.value(repeat_option).toInt());
+    const Timed timed = parser.isSet(baseline_only_option) ? Timed::reference
+            : parser.isSet(baseline_option)                ? Timed::tool_and_reference
+                                                           : Timed::tool;
 
     QTextStream out(stdout);
     int status = 0;
     for (const QString &path : parser.positionalArguments()) {
         JsonFields line;
         try {
-            line = measure(path, repeat, parser.isSet(baseline_option));
+            line = measure(path, repeat, timed);
         } catch (const std::exception &error) {
             line = { { "file", QFileInfo(path).fileName() },
                      { "error", QString::fromUtf8(error.what()) } };
