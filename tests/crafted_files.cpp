@@ -136,7 +136,87 @@ QImage in_interlaced_order(const QImage &frame)
     return stored;
 }
 
+// One pixel of a bitmap of 16 or more bits, as bitmap() packs it.
+quint32 packed_pixel(QRgb color, const BitmapKind &kind)
+{
+    const quint32 red = quint32(qRed(color));
+    const quint32 green = quint32(qGreen(color));
+    const quint32 blue = quint32(qBlue(color));
+    switch (kind.bits) {
+    case 16:
+        return kind.bit_fields ? (red >> 3) << 11 | (green >> 2) << 5 | blue >> 3
+                               : (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3;
+    case 24:
+        return red << 16 | green << 8 | blue;
+    default:
+        return kind.bit_fields ? quint32(qAlpha(color)) << 24 | blue << 16 | green << 8 | red
+                               : red << 16 | green << 8 | blue;
+    }
+}
+
+// One row of a bitmap, padded to four bytes.
+QByteArray bitmap_row(const QImage &image, int y, const BitmapKind &kind)
+{
+    QByteArray row;
+    if (kind.bits <= 8) {
+        const uchar *indices = image.constScanLine(y);
+        const int per_byte = 8 / kind.bits;
+        row.fill('\0', (image.width() + per_byte - 1) / per_byte);
+        for (int x = 0; x < image.width(); ++x)
+            row[x / per_byte] =
+                    char(row[x / per_byte] | indices[x] << (8 - kind.bits * (x % per_byte + 1)));
+    } else {
+        for (int x = 0; x < image.width(); ++x)
+            row += little_endian(packed_pixel(image.pixel(x, y), kind), kind.bits / 8);
+    }
+    return row.leftJustified((row.size() + 3) / 4 * 4, '\0');
+}
+
+// The masks, and in a later header the colour space and its unused fields.
+QByteArray bitmap_header_tail(const BitmapKind &kind)
+{
+    constexpr int info_header_size = 40;
+    QByteArray tail;
+    if (kind.bit_fields) {
+        const bool five_six_five = kind.bits == 16;
+        tail = little_endian(five_six_five ? 0xf800 : 0x0000ff, 4)
+                + little_endian(five_six_five ? 0x07e0 : 0x00ff00, 4)
+                + little_endian(five_six_five ? 0x001f : 0xff0000, 4);
+    }
+    if (kind.header_size > info_header_size) {
+        tail = tail.leftJustified(12, '\0');
+        const bool alpha = kind.bit_fields && kind.bits == 32;
+        tail += little_endian(alpha ? 0xff000000 : 0, 4) + "BGRs";
+        tail = tail.leftJustified(kind.header_size - info_header_size, '\0');
+    }
+    return tail;
+}
+
 } // namespace
+
+QByteArray bitmap(const QImage &image, BitmapKind kind)
+{
+    const QImage source = kind.bits <= 8 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    QByteArray rows;
+    for (int i = 0; i < source.height(); ++i)
+        rows += bitmap_row(source, kind.top_down ? i : source.height() - 1 - i, kind);
+    QByteArray colors;
+    if (kind.bits <= 8) {
+        for (const QRgb color : source.colorTable())
+            colors += little_endian(color & RGB_MASK, 4); // blue, green, red, nothing
+    }
+    const int height = kind.top_down ? -source.height() : source.height();
+    const QByteArray header = little_endian(kind.header_size, 4)
+            + little_endian(quint32(source.width()), 4) + little_endian(quint32(height), 4)
+            + little_endian(1, 2) + little_endian(quint32(kind.bits), 2)
+            + little_endian(kind.bit_fields ? 3 : 0, 4) + little_endian(quint32(rows.size()), 4)
+            + little_endian(2835, 4) + little_endian(2835, 4)
+            + little_endian(quint32(colors.size() / 4), 4) + little_endian(0, 4)
+            + bitmap_header_tail(kind);
+    const int pixels_at = 14 + int(header.size() + colors.size());
+    return "BM" + little_endian(quint32(pixels_at + rows.size()), 4) + little_endian(0, 4)
+            + little_endian(quint32(pixels_at), 4) + header + colors + rows;
+}
 
 QByteArray with_orientation(const QByteArray &jpeg, int orientation)
 {

@@ -27,6 +27,20 @@ QByteArray on_larger_screen(QByteArray gif, QSize screen, QPoint offset);
 // A CMYK JPEG as Adobe's programs write it, values stored inverted (255 is no ink): each 8 x 8
 // block one flat colour, blocks row by row, blocks_across to a row.
 QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int blocks_across);
+// How bitmap() stores a picture.
+struct BitmapKind
+{
+    int bits = 24; // 1, 4 and 8 take an Indexed8 picture of at most 2^bits colours
+    // Masks in the header: at 16 bits red 5, green 6 and blue 5 bits; at 32 bits the channels
+    // in the order opposite to the usual one's, and alpha in a header of 108 bytes or more.
+    // Otherwise 5 bits a channel at 16 bits, and an unused fourth byte at 32.
+    bool bit_fields = false;
+    int header_size = 40; // 40, 108 or 124
+    bool top_down = false;
+};
+
+// A BMP of the picture, most of whose kinds Qt reads but does not write.
+QByteArray bitmap(const QImage &image, BitmapKind kind);
 // An animated WebP of opaque frames of one size, each frame lossless.
 QByteArray animated_webp(const std::vector<QImage> &frames);
 

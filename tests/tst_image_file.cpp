@@ -1,3 +1,4 @@
+#include "bmp_reader.h"
 #include "crafted_files.h"
 #include "extract_colors.h"
 #include "fixtures.h"
@@ -5,6 +6,7 @@
 #include "image_file.h"
 #include "reduction.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +89,14 @@ QImage indexed_in_128_colors(const QImage &image, bool transparent_first)
     if (transparent_first)
         result.setColor(0, 0x00ffffff);
     return result;
+}
+
+// The picture in the given number of colours (at most 128).
+QImage indexed_in(const QImage &image, int colors)
+{
+    QImage result = indexed_in_128_colors(image, false);
+    const QList<QRgb> table = result.colorTable().first(colors);
+    return image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
 }
 
 // The plain reference: each block of factor x factor pixels (fewer at the edges) averaged,
@@ -247,6 +257,24 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
     QTest::newRow("bmp") << fixtures::encoded(odd_photo, "bmp") << true << 0;
     QTest::newRow("8-bit bmp") << fixtures::encoded(indexed_in_128_colors(odd_photo, false), "bmp")
                                << true << 0;
+    const auto bitmap_row = [](const char *name, const QImage &image, fixtures::BitmapKind kind) {
+        QTest::newRow(name) << fixtures::bitmap(image, kind) << true << 0;
+    };
+    bitmap_row("top-down bmp", odd_photo, { .top_down = true });
+    bitmap_row("16-bit bmp", odd_photo, { .bits = 16 });
+    bitmap_row("16-bit bmp, 5-6-5 bit fields", odd_photo, { .bits = 16, .bit_fields = true });
+    bitmap_row("32-bit bmp", odd_photo, { .bits = 32, .header_size = 108 });
+    bitmap_row("32-bit bmp, bit fields after the header", odd_photo,
+               { .bits = 32, .bit_fields = true });
+    bitmap_row("32-bit bmp with alpha, top down", with_alpha_stripes(odd_photo),
+               { .bits = 32, .bit_fields = true, .header_size = 124, .top_down = true });
+    bitmap_row("8-bit bmp with a version 5 header", indexed_in(odd_photo, 128),
+               { .bits = 8, .header_size = 124 });
+    bitmap_row("4-bit bmp", indexed_in(odd_photo, 16), { .bits = 4 });
+    QImage short_table = indexed_in(odd_photo, 16);
+    short_table.setColorCount(5);
+    bitmap_row("4-bit bmp, indices past its colour table", short_table, { .bits = 4 });
+    bitmap_row("1-bit bmp", indexed_in(odd_photo, 2), { .bits = 1 });
     QTest::newRow("gif with a transparent index")
             << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0) << true << 0;
     QTest::newRow("interlaced gif")
@@ -272,12 +300,21 @@ void TestImageFile::reduced_read_matches_a_full_decode()
 
     const SourceImage reduced =
             open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("picture"), file));
-    const QImage full = QImage::fromData(file);
+    // Taken to RGB first as the tool took Qt's decode: an index past a colour table is black.
+    QImage full = QImage::fromData(file);
     QVERIFY(!full.isNull());
+    full = full.convertToFormat(full.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                       : QImage::Format_RGB32);
     const QImage reference = box
             ? box_reduced(full, reduction_factor(full.size()))
             : full.scaled(reduced.rgb().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const SourceImage expected(reference, full.size());
+    if (file.startsWith("BM")) {
+        // Every bitmap here is of a kind read row by row, not left to Qt's reader.
+        QBuffer buffer(&file);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(read_bmp(buffer, full.size()).has_value());
+    }
     QCOMPARE(reduced.size(), full.size());
     QCOMPARE(reduced.rgb().size(), expected.rgb().size());
     QCOMPARE(reduced.rgb().format(), expected.rgb().format());
@@ -304,6 +341,8 @@ void TestImageFile::refuses_large_files_cut_short_data()
     QTest::newRow("lossless webp") << fixtures::encoded(smooth, "webp", 100);
     QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(photo, false) }, -1);
     QTest::newRow("bmp") << fixtures::encoded(photo, "bmp");
+    QTest::newRow("top-down 16-bit bmp")
+            << fixtures::bitmap(photo, { .bits = 16, .top_down = true });
 }
 
 void TestImageFile::refuses_large_files_cut_short()

@@ -8,22 +8,42 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int file_header_size = 14;
-constexpr int info_header_size = 40; // BITMAPINFOHEADER; later versions add fields after it
-constexpr int uncompressed = 0;
+constexpr quint32 info_header_size = 40; // BITMAPINFOHEADER
+constexpr quint32 v4_header_size = 108;
+constexpr quint32 v5_header_size = 124;
+constexpr quint32 uncompressed = 0;
+constexpr quint32 bit_fields = 3;
+constexpr int max_colors = 256;
 // Enough rows are read at once to keep the number of reads small, and no more.
 constexpr qint64 read_size = 1 << 20;
+
+// Where a channel sits in a 16- or 32-bit pixel, and what its value is multiplied by to span
+// 0-255, as Qt's reader does it: 256 / (the channel's largest value + 1).
+struct Channel
+{
+    quint32 mask = 0;
+    int shift = 0;
+    int scale = 0;
+
+    quint32 value_in(quint32 pixel) const { return ((pixel & mask) >> shift) * scale; }
+};
 
 struct BmpLayout
 {
     QSize size;
     int bits = 0;
+    bool top_down = false;
     qint64 pixels_at = 0; // from the start of the file
-    std::vector<QRgb> colors; // the colour table of an 8-bit bitmap
+    std::vector<QRgb> colors; // the colour table, up to 8 bits a pixel
+    std::array<Channel, 4> channels; // red, green, blue, alpha, at 16 and 32 bits
+    bool has_alpha = false;
 };
 
 quint32 number_at(const QByteArray &bytes, int offset)
@@ -36,65 +56,150 @@ quint16 short_at(const QByteArray &bytes, int offset)
     return qFromLittleEndian<quint16>(bytes.constData() + offset);
 }
 
-// The colour table right after the 40-byte header: blue, green, red and a byte left unused.
-std::vector<QRgb> color_table(const QByteArray &bytes, quint32 used)
+bool has_known_header(quint32 header_size)
 {
-    constexpr quint32 max_colors = 256;
-    const quint32 count = used == 0 ? max_colors : used;
-    const qsizetype start = file_header_size + info_header_size;
-    if (count > max_colors || bytes.size() < start + 4 * qsizetype(count))
+    return header_size == info_header_size || header_size == v4_header_size
+            || header_size == v5_header_size;
+}
+
+// The colour table right after the header: blue, green, red and a byte left unused. Indices
+// past its end are black, as in Qt's reader.
+std::vector<QRgb> color_table(const QByteArray &bytes, qsizetype start, int count)
+{
+    if (bytes.size() < start + 4 * qsizetype(count))
         return {};
     std::vector<QRgb> colors(max_colors, qRgb(0, 0, 0));
-    for (quint32 i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto *entry = reinterpret_cast<const uchar *>(bytes.constData() + start + 4 * i);
-        colors[i] = qRgb(entry[2], entry[1], entry[0]);
+        colors[std::size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
     }
     return colors;
 }
 
-// The layout of a bitmap this reader takes, or nothing. Qt's reader takes 24 and 32 bits
-// uncompressed as opaque whatever the header's version, and an 8-bit colour table after the
-// first version's header.
+// Nothing for a mask whose values would overflow the scale, which Qt's reader refuses.
+std::optional<Channel> channel_of(quint32 mask)
+{
+    Channel channel{ mask, 0, 0 };
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++channel.shift;
+    }
+    if (mask == 0xffffffffU)
+        return std::nullopt;
+    channel.scale = int(256 / (mask + 1));
+    return channel;
+}
+
+bool take_masks(BmpLayout &layout, const std::array<quint32, 4> &masks)
+{
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+        const std::optional<Channel> channel = channel_of(masks[i]);
+        if (!channel)
+            return false;
+        layout.channels[i] = *channel;
+    }
+    return true;
+}
+
+// The colours of a bitmap of up to 8 bits a pixel; false for one this reader leaves to Qt's.
+bool read_color_table(BmpLayout &layout, const QByteArray &bytes, quint32 header_size,
+                      qint64 &headers_end)
+{
+    const quint32 used = number_at(bytes, file_header_size + 32);
+    const quint32 count = used == 0 ? 1U << layout.bits : used;
+    if (!has_known_header(header_size) || count > max_colors)
+        return false;
+    layout.colors = color_table(bytes, file_header_size + header_size, int(count));
+    headers_end += 4 * qint64(count);
+    return !layout.colors.empty();
+}
+
+// How the channels of a 16- or 32-bit bitmap are packed: the header's masks for bit fields
+// (after the first version's header, or inside a later one's, with alpha), otherwise 5 bits
+// each at 16 bits and a byte each at 32.
+bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_size,
+                   quint32 compression, qint64 &headers_end)
+{
+    if (compression == uncompressed) {
+        return layout.bits == 16 ? take_masks(layout, { 0x7c00, 0x03e0, 0x001f, 0 })
+                                 : take_masks(layout, { 0xff0000, 0xff00, 0xff, 0 });
+    }
+    if (!has_known_header(header_size))
+        return false;
+    const int masks_at = file_header_size + int(info_header_size);
+    const quint32 alpha = header_size >= v4_header_size ? number_at(bytes, masks_at + 12) : 0;
+    if (header_size == info_header_size)
+        headers_end += 12;
+    layout.has_alpha = alpha != 0;
+    return take_masks(layout,
+                      { number_at(bytes, masks_at), number_at(bytes, masks_at + 4),
+                        number_at(bytes, masks_at + 8), alpha });
+}
+
+// The layout of a bitmap this reader takes, or nothing: uncompressed at any depth, or bit
+// fields at 16 and 32 bits, with one of the headers of 40, 108 and 124 bytes (24 and 32 bits
+// uncompressed whatever the header, which Qt's reader takes as opaque). Run-length encoded and
+// OS/2 bitmaps are left to Qt's reader.
 std::optional<BmpLayout> layout_of(QIODevice &device, QSize declared)
 {
-    const QByteArray bytes = device.peek(file_header_size + info_header_size + 4 * 256);
-    if (bytes.size() < file_header_size + info_header_size)
+    const QByteArray bytes = device.peek(file_header_size + v5_header_size + 12 + 4 * max_colors);
+    if (bytes.size() < file_header_size + int(info_header_size) + 16)
         return std::nullopt;
     const quint32 header_size = number_at(bytes, file_header_size);
+    const qint32 stored_height = qint32(number_at(bytes, file_header_size + 8));
     const int bits = short_at(bytes, file_header_size + 14);
     const quint32 compression = number_at(bytes, file_header_size + 16);
-    if (header_size < info_header_size || compression != uncompressed)
+    if (header_size < info_header_size)
         return std::nullopt;
-    BmpLayout layout{ declared, bits, number_at(bytes, 10), {} };
+    BmpLayout layout{ declared, bits, stored_height < 0, number_at(bytes, 10), {}, {}, false };
     qint64 headers_end = file_header_size + header_size;
-    if (bits == 8) {
-        if (header_size != info_header_size)
-            return std::nullopt;
-        const quint32 used = number_at(bytes, file_header_size + 32);
-        layout.colors = color_table(bytes, used);
-        if (layout.colors.empty())
-            return std::nullopt;
-        headers_end += 4 * (used == 0 ? 256 : used);
-    } else if (bits != 24 && bits != 32) {
+    const bool indexed = bits == 1 || bits == 4 || bits == 8;
+    const bool packed = bits == 16 || bits == 24 || bits == 32;
+    bool taken = false;
+    if (indexed && compression == uncompressed)
+        taken = read_color_table(layout, bytes, header_size, headers_end);
+    else if (packed && (compression == uncompressed || (compression == bit_fields && bits != 24)))
+        taken = read_channels(layout, bytes, header_size, compression, headers_end);
+    if (!taken)
         return std::nullopt;
-    }
     // As Qt's reader: an offset into the headers is taken to mean the rows that follow them.
     layout.pixels_at = std::max(layout.pixels_at, headers_end);
     return layout;
 }
 
-// One stored row as QRgb, opaque.
+// One stored row of a bitmap with a colour table, its pixels packed from the high bits down.
+void convert_indexed_row(const BmpLayout &layout, const uchar *stored, QRgb *row)
+{
+    const int width = layout.size.width();
+    const int bits = layout.bits;
+    const int per_byte = 8 / bits;
+    const int mask = (1 << bits) - 1;
+    for (int x = 0; x < width; ++x) {
+        const int shift = 8 - bits * (x % per_byte + 1);
+        row[x] = layout.colors[std::size_t((stored[x / per_byte] >> shift) & mask)];
+    }
+}
+
+// One stored row as QRgb.
 void convert_row(const BmpLayout &layout, const uchar *stored, QRgb *row)
 {
     const int width = layout.size.width();
-    if (layout.bits == 8) {
-        for (int x = 0; x < width; ++x)
-            row[x] = layout.colors[stored[x]];
-        return;
+    if (layout.bits <= 8) {
+        convert_indexed_row(layout, stored, row);
+    } else if (layout.bits == 24) {
+        for (int x = 0; x < width; ++x, stored += 3)
+            row[x] = qRgb(stored[2], stored[1], stored[0]);
+    } else {
+        const auto &[red, green, blue, alpha] = layout.channels;
+        const int step = layout.bits / 8;
+        for (int x = 0; x < width; ++x, stored += step) {
+            const quint32 pixel = step == 2 ? qFromLittleEndian<quint16>(stored)
+                                            : qFromLittleEndian<quint32>(stored);
+            row[x] = qRgba(int(red.value_in(pixel)), int(green.value_in(pixel)),
+                           int(blue.value_in(pixel)),
+                           layout.has_alpha ? int(alpha.value_in(pixel)) : 0xff);
+        }
     }
-    const int step = layout.bits / 8;
-    for (int x = 0; x < width; ++x, stored += step)
-        row[x] = qRgb(stored[2], stored[1], stored[0]);
 }
 
 void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
@@ -111,7 +216,7 @@ void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
         for (int i = 0; i < rows; ++i, ++done) {
             convert_row(layout, reinterpret_cast<const uchar *>(stored.data()) + i * stride,
                         row.data());
-            reducer.add_row(height - 1 - done, row.data()); // stored bottom up
+            reducer.add_row(layout.top_down ? done : height - 1 - done, row.data());
         }
     }
 }
@@ -125,7 +230,7 @@ std::optional<QImage> read_bmp(QIODevice &device, QSize declared)
         return std::nullopt;
     if (!device.seek(device.pos() + layout->pixels_at))
         throw ImageError(QStringLiteral("The image data ends too soon: the file is damaged"));
-    RowReducer reducer(declared, reduction_factor(declared), false);
+    RowReducer reducer(declared, reduction_factor(declared), layout->has_alpha);
     read_rows(device, *layout, reducer);
     return reducer.result();
 }

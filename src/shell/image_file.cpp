@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -89,6 +90,16 @@ void check_pixel_count(QSize size)
                                  .arg(max_image_pixels / 1'000'000));
 }
 
+// The size from the header, before a single pixel is decoded. Qt's reader gives a top-down
+// bitmap's height as its header stores it, negative, though it reads its rows all the same.
+QSize declared_size(QImageReader &reader, const QByteArray &format)
+{
+    QSize size = reader.size();
+    if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
+        size.setHeight(-size.height());
+    return size;
+}
+
 void check_declared_size(QSize declared, const QImageReader &reader)
 {
     if (!declared.isValid())
@@ -154,8 +165,7 @@ SourceImage decode_image(QIODevice &device)
     // Turned the way up its orientation tag says; the declared and scaled sizes stay those of
     // the stored pixels.
     reader.setAutoTransform(true);
-    // The size comes from the header, before a single pixel is decoded.
-    const QSize declared = reader.size();
+    const QSize declared = declared_size(reader, format);
     check_declared_size(declared, reader);
     if (format == "jpeg")
         return read_with_qt(reader, format, declared);
