@@ -154,9 +154,51 @@ quint32 packed_pixel(QRgb color, const BitmapKind &kind)
     }
 }
 
+// The indices from first on, packed as bitmap rows pack them, padded to a 16-bit word.
+QByteArray packed_indices(const uchar *indices, int count, int bits)
+{
+    QByteArray packed;
+    for (int x = 0; x < count; x += 8 / bits)
+        packed += char(bits == 8 ? indices[x]
+                                 : indices[x] << 4 | (x + 1 < count ? indices[x + 1] : 0));
+    return packed.leftJustified((packed.size() + 1) / 2 * 2, '\0');
+}
+
+// One row run-length encoded: a run of three or more equal indices as a count and the index
+// (both nibbles the same at 4 bits), other stretches of three or more stored as they are, and
+// shorter ones as runs of one.
+QByteArray run_length_row(const uchar *indices, int width, int bits)
+{
+    constexpr int longest = 255;
+    const auto run_at = [&](int x) {
+        int end = x;
+        while (end < width && end - x < longest && indices[end] == indices[x])
+            ++end;
+        return end - x;
+    };
+    QByteArray row;
+    for (int x = 0; x < width;) {
+        int stretch = 0;
+        while (x + stretch < width && stretch < longest && run_at(x + stretch) < 3)
+            ++stretch;
+        if (stretch >= 3) {
+            row += QByteArray(1, '\0') + char(stretch) + packed_indices(indices + x, stretch, bits);
+            x += stretch;
+            continue;
+        }
+        const int run = stretch > 0 ? 1 : run_at(x);
+        const uchar index = indices[x];
+        row += char(run) + QByteArray(1, char(bits == 8 ? index : index << 4 | index));
+        x += run;
+    }
+    return row + QByteArray("\0\0", 2); // the end of the row
+}
+
 // One row of a bitmap, padded to four bytes.
 QByteArray bitmap_row(const QImage &image, int y, const BitmapKind &kind)
 {
+    if (kind.run_length)
+        return run_length_row(image.constScanLine(y), image.width(), kind.bits);
     QByteArray row;
     if (kind.bits <= 8) {
         const uchar *indices = image.constScanLine(y);
@@ -192,6 +234,13 @@ QByteArray bitmap_header_tail(const BitmapKind &kind)
     return tail;
 }
 
+quint32 compression_of(const BitmapKind &kind)
+{
+    if (kind.run_length)
+        return kind.bits == 8 ? 1 : 2;
+    return kind.bit_fields ? 3 : 0;
+}
+
 } // namespace
 
 QByteArray bitmap(const QImage &image, BitmapKind kind)
@@ -200,22 +249,28 @@ QByteArray bitmap(const QImage &image, BitmapKind kind)
     QByteArray rows;
     for (int i = 0; i < source.height(); ++i)
         rows += bitmap_row(source, kind.top_down ? i : source.height() - 1 - i, kind);
-    QByteArray colors;
-    if (kind.bits <= 8) {
-        for (const QRgb color : source.colorTable())
-            colors += little_endian(color & RGB_MASK, 4); // blue, green, red, nothing
-    }
-    const int height = kind.top_down ? -source.height() : source.height();
+    if (kind.run_length)
+        rows += QByteArray("\0\1", 2); // the end of the bitmap
+    return bitmap_file(source.size(), kind, source.colorTable(), rows);
+}
+
+QByteArray bitmap_file(QSize size, const BitmapKind &kind, const QList<QRgb> &colors,
+                       const QByteArray &rows)
+{
+    QByteArray table;
+    for (const QRgb color : colors)
+        table += little_endian(color & RGB_MASK, 4); // blue, green, red, nothing
+    const int height = kind.top_down ? -size.height() : size.height();
     const QByteArray header = little_endian(kind.header_size, 4)
-            + little_endian(quint32(source.width()), 4) + little_endian(quint32(height), 4)
+            + little_endian(quint32(size.width()), 4) + little_endian(quint32(height), 4)
             + little_endian(1, 2) + little_endian(quint32(kind.bits), 2)
-            + little_endian(kind.bit_fields ? 3 : 0, 4) + little_endian(quint32(rows.size()), 4)
+            + little_endian(compression_of(kind), 4) + little_endian(quint32(rows.size()), 4)
             + little_endian(2835, 4) + little_endian(2835, 4)
-            + little_endian(quint32(colors.size() / 4), 4) + little_endian(0, 4)
+            + little_endian(quint32(colors.size()), 4) + little_endian(0, 4)
             + bitmap_header_tail(kind);
-    const int pixels_at = 14 + int(header.size() + colors.size());
+    const int pixels_at = 14 + int(header.size() + table.size());
     return "BM" + little_endian(quint32(pixels_at + rows.size()), 4) + little_endian(0, 4)
-            + little_endian(quint32(pixels_at), 4) + header + colors + rows;
+            + little_endian(quint32(pixels_at), 4) + header + table + rows;
 }
 
 QByteArray with_orientation(const QByteArray &jpeg, int orientation)

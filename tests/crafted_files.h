@@ -37,10 +37,17 @@ struct BitmapKind
     bool bit_fields = false;
     int header_size = 40; // 40, 108 or 124
     bool top_down = false;
+    // At 4 and 8 bits: runs of one index, and stretches of others stored as they are, each row
+    // ending with its mark, the bitmap with its own.
+    bool run_length = false;
 };
 
-// A BMP of the picture, most of whose kinds Qt reads but does not write.
+// A BMP of the picture, most of whose kinds Qt reads but does not write. At 8 bits or fewer the
+// picture is Indexed8, its colour table the file's.
 QByteArray bitmap(const QImage &image, BitmapKind kind);
+// A BMP of the given kind whose pixel data is rows, as they are.
+QByteArray bitmap_file(QSize size, const BitmapKind &kind, const QList<QRgb> &colors,
+                       const QByteArray &rows);
 // An animated WebP of opaque frames of one size, each frame lossless.
 QByteArray animated_webp(const std::vector<QImage> &frames);
 

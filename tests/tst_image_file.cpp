@@ -163,6 +163,7 @@ private slots:
     void reduced_read_matches_a_full_decode();
     void refuses_large_files_cut_short_data();
     void refuses_large_files_cut_short();
+    void run_length_bitmaps_fill_what_they_skip();
     void reduced_decode_keeps_the_palette();
     void refuses_absurd_declared_sizes_before_decoding();
 
@@ -275,6 +276,12 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
     short_table.setColorCount(5);
     bitmap_row("4-bit bmp, indices past its colour table", short_table, { .bits = 4 });
     bitmap_row("1-bit bmp", indexed_in(odd_photo, 2), { .bits = 1 });
+    bitmap_row("run-length 8-bit bmp", indexed_in(odd_photo, 128),
+               { .bits = 8, .run_length = true });
+    bitmap_row("run-length 4-bit bmp", indexed_in(odd_photo, 16),
+               { .bits = 4, .run_length = true });
+    bitmap_row("run-length bmp of flat areas", indexed_in(striped_photo(QSize(1283, 210)), 16),
+               { .bits = 8, .run_length = true });
     QTest::newRow("gif with a transparent index")
             << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0) << true << 0;
     QTest::newRow("interlaced gif")
@@ -353,6 +360,32 @@ void TestImageFile::refuses_large_files_cut_short()
                 fixtures::write_file(QDir(dir.path()), QStringLiteral("cut"), file.left(kept));
         QVERIFY_THROWS_EXCEPTION(ImageError, open_image(path));
     }
+}
+
+void TestImageFile::run_length_bitmaps_fill_what_they_skip()
+{
+    const QList<QRgb> colors{ 0xff102030, 0xffc0b0a0, 0xff40ff40 };
+    const fixtures::BitmapKind kind{ .bits = 8, .run_length = true };
+    const auto open_rows = [&](const QByteArray &rows) {
+        return open_image(
+                fixtures::write_file(QDir(dir.path()), QStringLiteral("skips.bmp"),
+                                     fixtures::bitmap_file(QSize(4, 3), kind, colors, rows)));
+    };
+    // The bottom row: two of index 1, then a jump one column right and one row up. There, three
+    // indices stored as they are (and a byte of padding), of which one fits the row. Then the
+    // end of the bitmap, the top row left out. (Qt's reader leaves skipped pixels as they were
+    // in memory.)
+    const QByteArray rows("\x02\x01\x00\x02\x01\x01\x00\x03\x02\x02\x01\x00\x00\x01", 14);
+    const QImage picture = open_rows(rows).rgb();
+    const QList<QList<QRgb>> expected{ { colors[0], colors[0], colors[0], colors[0] },
+                                       { colors[0], colors[0], colors[0], colors[2] },
+                                       { colors[1], colors[1], colors[0], colors[0] } };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            QCOMPARE(picture.pixel(x, y), expected[y][x]);
+
+    // The data ends in the middle row, before the bitmap's end.
+    QVERIFY_THROWS_EXCEPTION(ImageError, open_rows(rows.left(8)));
 }
 
 void TestImageFile::reduced_decode_keeps_the_palette()

@@ -3,6 +3,7 @@
 #include "image_error.h"
 #include "reduction.h"
 #include "row_reducer.h"
+#include "run_length_rows.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -19,6 +20,8 @@ constexpr quint32 info_header_size = 40; // BITMAPINFOHEADER
 constexpr quint32 v4_header_size = 108;
 constexpr quint32 v5_header_size = 124;
 constexpr quint32 uncompressed = 0;
+constexpr quint32 run_length_8 = 1;
+constexpr quint32 run_length_4 = 2;
 constexpr quint32 bit_fields = 3;
 constexpr int max_colors = 256;
 // Enough rows are read at once to keep the number of reads small, and no more.
@@ -40,6 +43,7 @@ struct BmpLayout
     QSize size;
     int bits = 0;
     bool top_down = false;
+    bool run_length = false;
     qint64 pixels_at = 0; // from the start of the file
     std::vector<QRgb> colors; // the colour table, up to 8 bits a pixel
     std::array<Channel, 4> channels; // red, green, blue, alpha, at 16 and 32 bits
@@ -136,10 +140,10 @@ bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_si
                         number_at(bytes, masks_at + 8), alpha });
 }
 
-// The layout of a bitmap this reader takes, or nothing: uncompressed at any depth, or bit
-// fields at 16 and 32 bits, with one of the headers of 40, 108 and 124 bytes (24 and 32 bits
-// uncompressed whatever the header, which Qt's reader takes as opaque). Run-length encoded and
-// OS/2 bitmaps are left to Qt's reader.
+// The layout of a bitmap this reader takes, or nothing: uncompressed at any depth, run-length
+// encoded at 4 and 8 bits, or bit fields at 16 and 32 bits, with one of the headers of 40, 108
+// and 124 bytes (24 and 32 bits uncompressed whatever the header, which Qt's reader takes as
+// opaque). OS/2 bitmaps are left to Qt's reader.
 std::optional<BmpLayout> layout_of(QIODevice &device, QSize declared)
 {
     const QByteArray bytes = device.peek(file_header_size + v5_header_size + 12 + 4 * max_colors);
@@ -151,12 +155,16 @@ std::optional<BmpLayout> layout_of(QIODevice &device, QSize declared)
     const quint32 compression = number_at(bytes, file_header_size + 16);
     if (header_size < info_header_size)
         return std::nullopt;
-    BmpLayout layout{ declared, bits, stored_height < 0, number_at(bytes, 10), {}, {}, false };
+    BmpLayout layout{
+        declared, bits, stored_height < 0, false, number_at(bytes, 10), {}, {}, false
+    };
     qint64 headers_end = file_header_size + header_size;
     const bool indexed = bits == 1 || bits == 4 || bits == 8;
     const bool packed = bits == 16 || bits == 24 || bits == 32;
     bool taken = false;
-    if (indexed && compression == uncompressed)
+    layout.run_length = (bits == 8 && compression == run_length_8)
+            || (bits == 4 && compression == run_length_4);
+    if (indexed && (compression == uncompressed || layout.run_length))
         taken = read_color_table(layout, bytes, header_size, headers_end);
     else if (packed && (compression == uncompressed || (compression == bit_fields && bits != 24)))
         taken = read_channels(layout, bytes, header_size, compression, headers_end);
@@ -202,6 +210,18 @@ void convert_row(const BmpLayout &layout, const uchar *stored, QRgb *row)
     }
 }
 
+// The rows of a run-length encoded bitmap, one colour index a byte as they are decoded.
+void read_run_length_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
+{
+    const int height = layout.size.height();
+    std::vector<QRgb> row(std::size_t(layout.size.width()));
+    read_run_length_rows(device, layout.size, layout.bits, [&](int y, const uchar *indices) {
+        std::transform(indices, indices + row.size(), row.begin(),
+                       [&](uchar index) { return layout.colors[index]; });
+        reducer.add_row(layout.top_down ? y : height - 1 - y, row.data());
+    });
+}
+
 void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
 {
     const int height = layout.size.height();
@@ -231,6 +251,9 @@ std::optional<QImage> read_bmp(QIODevice &device, QSize declared)
     if (!device.seek(device.pos() + layout->pixels_at))
         throw ImageError(QStringLiteral("The image data ends too soon: the file is damaged"));
     RowReducer reducer(declared, reduction_factor(declared), layout->has_alpha);
-    read_rows(device, *layout, reducer);
+    if (layout->run_length)
+        read_run_length_rows(device, *layout, reducer);
+    else
+        read_rows(device, *layout, reducer);
     return reducer.result();
 }
