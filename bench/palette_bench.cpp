@@ -199,8 +199,8 @@ JsonFields measure_reference(const QString &path, int repeat)
 // Each round times every step once, and the reference read beside them, so that a busy machine
 // weighs on both sides alike. Which side goes first alternates from round to round: each leaves
 // the heap in a state that speeds up or slows down the next (a 48 MP JPEG's reference read took
-// 80 ms after the tool's steps and 90 ms before them), so the ratio is that of the medians, not
-// the median of the rounds' own ratios.
+// 80 ms right after the palette window was built, and 90 ms right after an open of the same
+// file), so the ratio is that of the medians, not the median of the rounds' own ratios.
 JsonFields measure(const QString &path, int repeat, Timed timed)
 {
     if (timed == Timed::reference)
