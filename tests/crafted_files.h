@@ -35,7 +35,7 @@ struct BitmapKind
     // in the order opposite to the usual one's, and alpha in a header of 108 bytes or more.
     // Otherwise 5 bits a channel at 16 bits, and an unused fourth byte at 32.
     bool bit_fields = false;
-    int header_size = 40; // 40, 108 or 124
+    int header_size = 40; // 40, 64 (OS/2), 108 or 124
     bool top_down = false;
     // At 4 and 8 bits: runs of one index, and stretches of others stored as they are, each row
     // ending with its mark, the bitmap with its own.

@@ -271,6 +271,8 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
                { .bits = 32, .bit_fields = true, .header_size = 124, .top_down = true });
     bitmap_row("8-bit bmp with a version 5 header", indexed_in(odd_photo, 128),
                { .bits = 8, .header_size = 124 });
+    bitmap_row("8-bit bmp with an OS/2 header", indexed_in(odd_photo, 128),
+               { .bits = 8, .header_size = 64 });
     bitmap_row("4-bit bmp", indexed_in(odd_photo, 16), { .bits = 4 });
     QImage short_table = indexed_in(odd_photo, 16);
     short_table.setColorCount(5);
@@ -386,6 +388,15 @@ void TestImageFile::run_length_bitmaps_fill_what_they_skip()
 
     // The data ends in the middle row, before the bitmap's end.
     QVERIFY_THROWS_EXCEPTION(ImageError, open_rows(rows.left(8)));
+
+    // A few bytes may declare a large picture: read here too, not handed whole to Qt's reader.
+    QByteArray tiny =
+            fixtures::bitmap_file(QSize(4000, 3000), kind, { colors[1] }, QByteArray("\0\1", 2));
+    QBuffer buffer(&tiny);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const std::optional<QImage> blank = read_bmp(buffer, QSize(4000, 3000));
+    QVERIFY(blank.has_value());
+    QCOMPARE(blank->pixel(0, 0), colors[1]);
 }
 
 void TestImageFile::reduced_decode_keeps_the_palette()

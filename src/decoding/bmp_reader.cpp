@@ -17,6 +17,8 @@ namespace {
 
 constexpr int file_header_size = 14;
 constexpr quint32 info_header_size = 40; // BITMAPINFOHEADER
+// OS/2's second version, whose compression 3 is not bit fields.
+constexpr quint32 os2_header_size = 64;
 constexpr quint32 v4_header_size = 108;
 constexpr quint32 v5_header_size = 124;
 constexpr quint32 uncompressed = 0;
@@ -66,6 +68,12 @@ bool has_known_header(quint32 header_size)
             || header_size == v5_header_size;
 }
 
+// The colour table follows any of these headers.
+bool has_table_after_header(quint32 header_size)
+{
+    return has_known_header(header_size) || header_size == os2_header_size;
+}
+
 // The colour table right after the header: blue, green, red and a byte left unused. Indices
 // past its end are black, as in Qt's reader.
 std::vector<QRgb> color_table(const QByteArray &bytes, qsizetype start, int count)
@@ -111,7 +119,7 @@ bool read_color_table(BmpLayout &layout, const QByteArray &bytes, quint32 header
 {
     const quint32 used = number_at(bytes, file_header_size + 32);
     const quint32 count = used == 0 ? 1U << layout.bits : used;
-    if (!has_known_header(header_size) || count > max_colors)
+    if (!has_table_after_header(header_size) || count > max_colors)
         return false;
     layout.colors = color_table(bytes, file_header_size + header_size, int(count));
     headers_end += 4 * qint64(count);
@@ -128,9 +136,9 @@ bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_si
         return layout.bits == 16 ? take_masks(layout, { 0x7c00, 0x03e0, 0x001f, 0 })
                                  : take_masks(layout, { 0xff0000, 0xff00, 0xff, 0 });
     }
-    if (!has_known_header(header_size))
-        return false;
     const int masks_at = file_header_size + int(info_header_size);
+    if (!has_known_header(header_size) || bytes.size() < masks_at + 16)
+        return false;
     const quint32 alpha = header_size >= v4_header_size ? number_at(bytes, masks_at + 12) : 0;
     if (header_size == info_header_size)
         headers_end += 12;
@@ -141,13 +149,13 @@ bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_si
 }
 
 // The layout of a bitmap this reader takes, or nothing: uncompressed at any depth, run-length
-// encoded at 4 and 8 bits, or bit fields at 16 and 32 bits, with one of the headers of 40, 108
-// and 124 bytes (24 and 32 bits uncompressed whatever the header, which Qt's reader takes as
-// opaque). OS/2 bitmaps are left to Qt's reader.
+// encoded at 4 and 8 bits, or bit fields at 16 and 32 bits (not after an OS/2 header), with a
+// header of 40, 64, 108 or 124 bytes (16, 24 and 32 bits uncompressed whatever the header). The
+// oldest OS/2 bitmaps, of 12-byte headers, are left to Qt's reader.
 std::optional<BmpLayout> layout_of(QIODevice &device, QSize declared)
 {
     const QByteArray bytes = device.peek(file_header_size + v5_header_size + 12 + 4 * max_colors);
-    if (bytes.size() < file_header_size + int(info_header_size) + 16)
+    if (bytes.size() < file_header_size + int(info_header_size))
         return std::nullopt;
     const quint32 header_size = number_at(bytes, file_header_size);
     const qint32 stored_height = qint32(number_at(bytes, file_header_size + 8));
