@@ -59,12 +59,11 @@ public:
     bool done() const { return y >= size.height(); }
     bool on_last_row() const { return y == size.height() - 1; }
 
-    // Pixels past the end of the row are dropped.
+    // Pixels past the end of the row are dropped (and the column stays in range, however many).
     void put(uchar index)
     {
         if (x < size.width())
-            indices[std::size_t(x)] = index;
-        ++x;
+            indices[std::size_t(x++)] = index;
     }
 
     void next_row()
@@ -75,7 +74,7 @@ public:
         x = 0;
     }
 
-    // Down rows rows, to the same column.
+    // Right by columns, and on by rows rows (up the picture when it is stored bottom up).
     void jump(int columns, int rows)
     {
         const int column = std::min(x + columns, size.width());
