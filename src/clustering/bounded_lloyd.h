@@ -14,6 +14,7 @@
 // Bounds and measurements are in single precision with margins that keep them true; where two
 // centres come too close to call in single precision, the sample is measured in double, as
 // plain iterations measure it.
+//
 // Lloyd iterations from the given centres: assign each sample to its nearest centre (the lowest
 // number on a tie), give a cluster left empty the sample farthest from its centre, move each
 // centre to its cluster's weighted mean; until no label changes, the centres' total squared

@@ -1,6 +1,6 @@
 #include "bmp_reader.h"
 
-#include "image_error.h"
+#include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"
 #include "run_length_rows.h"
@@ -218,15 +218,21 @@ void convert_row(const BmpLayout &layout, const uchar *stored, QRgb *row)
     }
 }
 
+// Where the stored row of that number goes in the picture: rows are stored bottom up unless the
+// header's height is negative.
+int picture_row(const BmpLayout &layout, int stored)
+{
+    return layout.top_down ? stored : layout.size.height() - 1 - stored;
+}
+
 // The rows of a run-length encoded bitmap, one colour index a byte as they are decoded.
 void read_run_length_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
 {
-    const int height = layout.size.height();
     std::vector<QRgb> row(std::size_t(layout.size.width()));
     read_run_length_rows(device, layout.size, layout.bits, [&](int y, const uchar *indices) {
         std::transform(indices, indices + row.size(), row.begin(),
                        [&](uchar index) { return layout.colors[index]; });
-        reducer.add_row(layout.top_down ? y : height - 1 - y, row.data());
+        reducer.add_row(picture_row(layout, y), row.data());
     });
 }
 
@@ -240,11 +246,11 @@ void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
     for (int done = 0; done < height;) {
         const int rows = std::min(rows_per_read, height - done);
         if (device.read(stored.data(), stride * rows) != stride * rows)
-            throw ImageError(QStringLiteral("The image data ends too soon: the file is damaged"));
+            throw_data_ends_too_soon();
         for (int i = 0; i < rows; ++i, ++done) {
             convert_row(layout, reinterpret_cast<const uchar *>(stored.data()) + i * stride,
                         row.data());
-            reducer.add_row(layout.top_down ? done : height - 1 - done, row.data());
+            reducer.add_row(picture_row(layout, done), row.data());
         }
     }
 }
@@ -257,7 +263,7 @@ std::optional<QImage> read_bmp(QIODevice &device, QSize declared)
     if (!layout)
         return std::nullopt;
     if (!device.seek(device.pos() + layout->pixels_at))
-        throw ImageError(QStringLiteral("The image data ends too soon: the file is damaged"));
+        throw_data_ends_too_soon();
     RowReducer reducer(declared, reduction_factor(declared), layout->has_alpha);
     if (layout->run_length)
         read_run_length_rows(device, *layout, reducer);

@@ -1,6 +1,7 @@
 #include "png_reader.h"
 
 #include "image_error.h"
+#include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"
 
@@ -26,11 +27,11 @@ public:
         : png(png_create_read_struct(PNG_LIBPNG_VER_STRING, this, on_error, on_warning))
     {
         if (!png)
-            throw ImageError(QStringLiteral("Not enough memory to decode the image"));
+            throw_out_of_memory();
         info = png_create_info_struct(png);
         if (!info) {
             png_destroy_read_struct(&png, nullptr, nullptr);
-            throw ImageError(QStringLiteral("Not enough memory to decode the image"));
+            throw_out_of_memory();
         }
         png_set_read_fn(png, &device, read_data);
     }

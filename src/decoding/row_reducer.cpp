@@ -1,6 +1,6 @@
 #include "row_reducer.h"
 
-#include "image_error.h"
+#include "reader_failures.h"
 #include "reduction.h"
 
 #include <algorithm>
@@ -13,14 +13,6 @@ constexpr int channels = 4;
 QImage::Format format_for(bool has_alpha)
 {
     return has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-}
-
-QImage allocated(QSize size, QImage::Format format)
-{
-    QImage image(size, format);
-    if (image.isNull())
-        throw ImageError(QStringLiteral("Not enough memory to decode the image"));
-    return image;
 }
 
 void add_to(quint32 *sum, QRgb pixel)
@@ -37,7 +29,7 @@ RowReducer::RowReducer(QSize source, int factor, bool has_alpha)
     : source(source), factor(factor), has_alpha(has_alpha), reduced(reduced_size(source, factor))
 {
     if (factor == 1)
-        direct = allocated(source, format_for(has_alpha));
+        direct = allocated_image(source, format_for(has_alpha));
     else
         sums.assign(std::size_t(reduced.width()) * std::size_t(reduced.height()) * channels, 0);
 }
@@ -91,7 +83,7 @@ QImage RowReducer::result() const
 
 QImage RowReducer::averaged() const
 {
-    QImage image = allocated(
+    QImage image = allocated_image(
             reduced, has_alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const quint32 *sum = sums.data();
     for (int y = 0; y < reduced.height(); ++y) {

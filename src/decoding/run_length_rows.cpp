@@ -1,6 +1,6 @@
 #include "run_length_rows.h"
 
-#include "image_error.h"
+#include "reader_failures.h"
 
 #include <QIODevice>
 
@@ -11,11 +11,6 @@ namespace {
 
 // Enough bytes are read at once to keep the number of reads small, and no more.
 constexpr qint64 read_size = 1 << 20;
-
-[[noreturn]] void data_ends_too_soon()
-{
-    throw ImageError(QStringLiteral("The image data ends too soon: the file is damaged"));
-}
 
 // The encoded bytes, read a chunk at a time.
 class ByteSource
@@ -37,7 +32,7 @@ public:
     uchar next()
     {
         if (at_end())
-            data_ends_too_soon();
+            throw_data_ends_too_soon();
         return bytes[position++];
     }
 

@@ -1,6 +1,7 @@
 #include "webp_reader.h"
 
 #include "image_error.h"
+#include "reader_failures.h"
 #include "reduction.h"
 
 #include <QColorSpace>
@@ -65,18 +66,10 @@ int scaled(int length, double scale)
     return std::max(1, int(std::lround(length * scale)));
 }
 
-QImage allocated(QSize size, QImage::Format format)
-{
-    QImage image(size, format);
-    if (image.isNull())
-        throw ImageError(QStringLiteral("Not enough memory to decode the image"));
-    return image;
-}
-
 // One frame's bitstream decoded by libwebp at the given size, in QRgb's byte order.
 QImage decode_frame(const WebPData &bitstream, QSize size, bool has_alpha)
 {
-    QImage image = allocated(size, has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image = allocated_image(size, has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         damaged();
@@ -105,7 +98,7 @@ QImage on_canvas(const QImage &frame, QPoint offset, QSize canvas, bool has_alph
 {
     if (frame.size() == canvas && offset.isNull())
         return frame;
-    QImage image = allocated(canvas, frame.format());
+    QImage image = allocated_image(canvas, frame.format());
     image.fill(has_alpha ? Qt::transparent : Qt::black);
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -58,7 +58,7 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
 void ColorButton::show_share(double share)
 {
     const QString covered = QStringLiteral("%1 % of the picture").arg(std::lround(share * 100));
-    setToolTip(QStringLiteral("Copy %1 \u00b7 %2").arg(hex_color, covered));
+    setToolTip(QStringLiteral("%1 \u00b7 %2").arg(copy_action(hex_color), covered));
     setAccessibleDescription(covered);
 }
 

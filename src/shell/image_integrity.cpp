@@ -1,6 +1,7 @@
 #include "image_integrity.h"
 
 #include "image_error.h"
+#include "reader_failures.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -236,5 +237,5 @@ void check_integrity(const QByteArray &format, QIODevice &file)
     const bool complete = is_complete(format, file);
     file.seek(start);
     if (!complete)
-        throw ImageError(QStringLiteral("The image data ends too soon: the file is damaged"));
+        throw_data_ends_too_soon();
 }

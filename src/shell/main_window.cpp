@@ -4,10 +4,10 @@
 
 #include <QCloseEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <utility>
-#include <QVBoxLayout>
 
 namespace {
 
