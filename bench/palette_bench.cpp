@@ -12,9 +12,9 @@
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "extract_colors.h"
-#include "image_file.h"
+#include "decoding/open_image.h"
 #include "preview_window.h"
-#include "source_image.h"
+#include "decoding/source_image.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 #include "drop_zone.h"
 #include "extract_colors.h"
 #include "fixtures.h"
-#include "image_file.h"
+#include "decoding/open_image.h"
 #include "main_window.h"
 #include "preview_window.h"
-#include "source_image.h"
+#include "decoding/source_image.h"
 #include "stdout_capture.h"
 
 #include <QAccessible>

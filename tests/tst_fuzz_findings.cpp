@@ -1,5 +1,5 @@
 #include "drop_zone.h"
-#include "image_file.h"
+#include "decoding/open_image.h"
 #include "stdout_capture.h"
 
 #include <QBuffer>

@@ -1,9 +1,10 @@
+#include "bmp_header.h"
 #include "bmp_reader.h"
 #include "crafted_files.h"
 #include "extract_colors.h"
 #include "fixtures.h"
-#include "image_error.h"
-#include "image_file.h"
+#include "decoding/image_error.h"
+#include "decoding/open_image.h"
 #include "reduction.h"
 
 #include <QBuffer>
@@ -322,7 +323,7 @@ void TestImageFile::reduced_read_matches_a_full_decode()
         // Every bitmap here is of a kind read row by row, not left to Qt's reader.
         QBuffer buffer(&file);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
-        QVERIFY(read_bmp(buffer, full.size()).has_value());
+        QVERIFY(read_bmp(buffer, *read_bmp_header(buffer)).has_value());
     }
     QCOMPARE(reduced.size(), full.size());
     QCOMPARE(reduced.rgb().size(), expected.rgb().size());
@@ -394,7 +395,7 @@ void TestImageFile::run_length_bitmaps_fill_what_they_skip()
             fixtures::bitmap_file(QSize(4000, 3000), kind, { colors[1] }, QByteArray("\0\1", 2));
     QBuffer buffer(&tiny);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    const std::optional<QImage> blank = read_bmp(buffer, QSize(4000, 3000));
+    const std::optional<QImage> blank = read_bmp(buffer, *read_bmp_header(buffer));
     QVERIFY(blank.has_value());
     QCOMPARE(blank->pixel(0, 0), colors[1]);
 }

@@ -1,7 +1,7 @@
 #include "crafted_files.h"
 #include "extract_colors.h"
 #include "fixtures.h"
-#include "image_file.h"
+#include "decoding/open_image.h"
 
 #include <QColorSpace>
 #include <QTemporaryDir>

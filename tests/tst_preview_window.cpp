@@ -1,7 +1,7 @@
 #include "color_button.h"
 #include "fixtures.h"
 #include "preview_window.h"
-#include "source_image.h"
+#include "decoding/source_image.h"
 
 #include <QAccessible>
 #include <QApplication>

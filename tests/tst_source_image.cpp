@@ -1,5 +1,5 @@
 #include "fixtures.h"
-#include "source_image.h"
+#include "decoding/source_image.h"
 
 #include <QColorSpace>
 #include <QTest>

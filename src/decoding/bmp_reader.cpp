@@ -1,5 +1,7 @@
 #include "bmp_reader.h"
 
+#include "bmp_header.h"
+#include "byte_reader.h"
 #include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr int file_header_size = 14;
+constexpr int file_header_size = BmpHeader::file_header_size;
 constexpr quint32 info_header_size = 40; // BITMAPINFOHEADER
 // OS/2's second version, whose compression 3 is not bit fields.
 constexpr quint32 os2_header_size = 64;
@@ -26,8 +28,6 @@ constexpr quint32 run_length_8 = 1;
 constexpr quint32 run_length_4 = 2;
 constexpr quint32 bit_fields = 3;
 constexpr int max_colors = 256;
-// Enough rows are read at once to keep the number of reads small, and no more.
-constexpr qint64 read_size = 1 << 20;
 
 // Where a channel sits in a 16- or 32-bit pixel, and what its value is multiplied by to span
 // 0-255, as Qt's reader does it: 256 / (the channel's largest value + 1).
@@ -55,11 +55,6 @@ struct BmpLayout
 quint32 number_at(const QByteArray &bytes, int offset)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-
-quint16 short_at(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
 }
 
 bool has_known_header(quint32 header_size)
@@ -152,19 +147,17 @@ bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_si
 // encoded at 4 and 8 bits, or bit fields at 16 and 32 bits (not after an OS/2 header), with a
 // header of 40, 64, 108 or 124 bytes (16, 24 and 32 bits uncompressed whatever the header). The
 // oldest OS/2 bitmaps, of 12-byte headers, are left to Qt's reader.
-std::optional<BmpLayout> layout_of(QIODevice &device, QSize declared)
+std::optional<BmpLayout> layout_of(const BmpHeader &header)
 {
-    const QByteArray bytes = device.peek(file_header_size + v5_header_size + 12 + 4 * max_colors);
-    if (bytes.size() < file_header_size + int(info_header_size))
+    const QByteArray &bytes = header.bytes;
+    if (bytes.size() < file_header_size + int(info_header_size)
+        || header.header_size < info_header_size)
         return std::nullopt;
-    const quint32 header_size = number_at(bytes, file_header_size);
-    const qint32 stored_height = qint32(number_at(bytes, file_header_size + 8));
-    const int bits = short_at(bytes, file_header_size + 14);
-    const quint32 compression = number_at(bytes, file_header_size + 16);
-    if (header_size < info_header_size)
-        return std::nullopt;
+    const quint32 header_size = quint32(header.header_size);
+    const int bits = header.bits;
+    const quint32 compression = header.compression;
     BmpLayout layout{
-        declared, bits, stored_height < 0, false, number_at(bytes, 10), {}, {}, false
+        header.size, bits, header.top_down, false, header.pixel_offset, {}, {}, false
     };
     qint64 headers_end = file_header_size + header_size;
     const bool indexed = bits == 1 || bits == 4 || bits == 8;
@@ -257,14 +250,14 @@ void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
 
 } // namespace
 
-std::optional<QImage> read_bmp(QIODevice &device, QSize declared)
+std::optional<QImage> read_bmp(QIODevice &device, const BmpHeader &header)
 {
-    const std::optional<BmpLayout> layout = layout_of(device, declared);
+    const std::optional<BmpLayout> layout = layout_of(header);
     if (!layout)
         return std::nullopt;
     if (!device.seek(device.pos() + layout->pixels_at))
         throw_data_ends_too_soon();
-    RowReducer reducer(declared, reduction_factor(declared), layout->has_alpha);
+    RowReducer reducer(header.size, reduction_factor(header.size), layout->has_alpha);
     if (layout->run_length)
         read_run_length_rows(device, *layout, reducer);
     else

@@ -6,14 +6,15 @@
 #include <optional>
 
 class QIODevice;
+struct BmpHeader;
 
 // Reads a bitmap that the device holds from its current position, row by row straight from the
 // file into a picture reduced to what the tool needs (see reduction.h): uncompressed at 1, 4, 8,
 // 16, 24 or 32 bits a pixel, run-length encoded at 4 or 8, or with bit fields at 16 or 32 (with
 // alpha when the header has an alpha mask), its rows stored bottom up or top down. Gives
-// nothing, with the device where it was, for an OS/2 bitmap, which Qt's reader decodes. declared is the size
-// that the header gives (its height positive), already checked. Throws ImageError when the rows
-// end too soon.
-std::optional<QImage> read_bmp(QIODevice &device, QSize declared);
+// nothing, with the device where it was, for an OS/2 bitmap, which Qt's reader decodes. header
+// is the file's, read at the same position, its size already checked. Throws ImageError when the
+// rows end too soon.
+std::optional<QImage> read_bmp(QIODevice &device, const BmpHeader &header);
 
 #endif // BMP_READER_H

@@ -1,6 +1,7 @@
 #include "gif_reader.h"
 
-#include "image_error.h"
+#include "byte_reader.h"
+#include "decoding/image_error.h"
 #include "reduction.h"
 #include "row_reducer.h"
 
@@ -125,6 +126,21 @@ std::vector<int> line_order(int height, bool interlaced)
     return order;
 }
 
+// Skips data sub-blocks up to their zero terminator.
+bool skip_gif_sub_blocks(ByteReader &stream)
+{
+    for (int size = stream.next(); size != 0; size = stream.next()) {
+        if (size < 0 || !stream.skip(size))
+            return false;
+    }
+    return true;
+}
+
+bool skip_gif_color_table(ByteReader &stream, int flags)
+{
+    return !(flags & 0x80) || stream.skip(3 * (2 << (flags & 0x07)));
+}
+
 } // namespace
 
 QImage read_gif(QIODevice &device, QSize canvas)
@@ -161,4 +177,30 @@ QImage read_gif(QIODevice &device, QSize canvas)
         reducer.add_row(y, row.data());
     }
     return reducer.result();
+}
+
+bool gif_is_complete(QIODevice &device)
+{
+    ByteReader stream(device);
+    constexpr int header_size = 6;
+    if (!stream.skip(header_size + 4))
+        return false;
+    const int screen_flags = stream.next();
+    if (screen_flags < 0 || !stream.skip(2) || !skip_gif_color_table(stream, screen_flags))
+        return false;
+    for (;;) {
+        const int block = stream.next();
+        if (block == 0x21) { // an extension: its label, then sub-blocks
+            if (stream.next() < 0 || !skip_gif_sub_blocks(stream))
+                return false;
+        } else if (block == 0x2c) { // the image: descriptor, colour table, code size, data
+            if (!stream.skip(8))
+                return false;
+            const int image_flags = stream.next();
+            return image_flags >= 0 && skip_gif_color_table(stream, image_flags)
+                    && stream.next() >= 0 && skip_gif_sub_blocks(stream);
+        } else {
+            return false; // the trailer before any image, or the end of the file
+        }
+    }
 }

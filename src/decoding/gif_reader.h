@@ -12,4 +12,9 @@ class QIODevice;
 // for a damaged file.
 QImage read_gif(QIODevice &device, QSize canvas);
 
+// Whether the GIF that the device holds from its position has all its blocks up to the end of
+// its first image, the frame that is shown: giflib decodes a frame cut short without complaint.
+// Reads on from the position.
+bool gif_is_complete(QIODevice &device);
+
 #endif // GIF_READER_H

@@ -1,6 +1,6 @@
 #include "run_length_rows.h"
 
-#include "reader_failures.h"
+#include "byte_reader.h"
 
 #include <QIODevice>
 
@@ -8,39 +8,6 @@
 #include <vector>
 
 namespace {
-
-// Enough bytes are read at once to keep the number of reads small, and no more.
-constexpr qint64 read_size = 1 << 20;
-
-// The encoded bytes, read a chunk at a time.
-class ByteSource
-{
-public:
-    explicit ByteSource(QIODevice &device) : device(device) { }
-
-    bool at_end()
-    {
-        if (position < bytes.size())
-            return false;
-        bytes.resize(std::size_t(read_size));
-        const qint64 got = device.read(reinterpret_cast<char *>(bytes.data()), read_size);
-        bytes.resize(std::size_t(std::max<qint64>(got, 0)));
-        position = 0;
-        return bytes.empty();
-    }
-
-    uchar next()
-    {
-        if (at_end())
-            throw_data_ends_too_soon();
-        return bytes[position++];
-    }
-
-private:
-    QIODevice &device;
-    std::vector<uchar> bytes;
-    std::size_t position = 0;
-};
 
 // The row being decoded, handed on whole when the encoding leaves it.
 class RowCursor
@@ -100,15 +67,15 @@ void put_run(RowCursor &row, int bits, int count, uchar value)
 }
 
 // count pixels stored as they are, padded to a whole number of 16-bit words.
-void put_literal(RowCursor &row, ByteSource &source, int bits, int count)
+void put_literal(RowCursor &row, ByteReader &source, int bits, int count)
 {
     const int bytes = bits == 8 ? count : (count + 1) / 2;
     for (int i = 0; i < bytes; ++i) {
-        const uchar value = source.next();
+        const uchar value = source.required_byte();
         put_run(row, bits, std::min(bits == 8 ? 1 : 2, count - i * (8 / bits)), value);
     }
     if (bytes % 2)
-        source.next();
+        source.required_byte();
 }
 
 } // namespace
@@ -119,14 +86,14 @@ void read_run_length_rows(QIODevice &device, QSize size, int bits,
     constexpr uchar end_of_line = 0;
     constexpr uchar end_of_bitmap = 1;
     constexpr uchar delta = 2;
-    ByteSource source(device);
+    ByteReader source(device);
     RowCursor row(size, take_row);
     while (!row.done()) {
         // Some writers leave out the last end marks.
         if (source.at_end() && row.on_last_row())
             break;
-        const uchar count = source.next();
-        const uchar value = source.next();
+        const uchar count = source.required_byte();
+        const uchar value = source.required_byte();
         if (count > 0) {
             put_run(row, bits, count, value);
         } else if (value == end_of_line) {
@@ -134,8 +101,8 @@ void read_run_length_rows(QIODevice &device, QSize size, int bits,
         } else if (value == end_of_bitmap) {
             break;
         } else if (value == delta) {
-            const int columns = source.next();
-            row.jump(columns, source.next());
+            const int columns = source.required_byte();
+            row.jump(columns, source.required_byte());
         } else {
             put_literal(row, source, bits, value);
         }

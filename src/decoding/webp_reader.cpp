@@ -1,6 +1,6 @@
 #include "webp_reader.h"
 
-#include "image_error.h"
+#include "decoding/image_error.h"
 #include "reader_failures.h"
 #include "reduction.h"
 

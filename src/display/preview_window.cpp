@@ -2,7 +2,7 @@
 
 #include "color_button.h"
 #include "palette_text.h"
-#include "source_image.h"
+#include "decoding/source_image.h"
 
 #include <QAccessibleWidget>
 #include <QClipboard>

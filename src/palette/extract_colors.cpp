@@ -1,8 +1,8 @@
 #include "extract_colors.h"
 
 #include "clustering/kmeans.h"
-#include "image_error.h"
-#include "source_image.h"
+#include "decoding/image_error.h"
+#include "decoding/source_image.h"
 
 #include <algorithm>
 #include <cmath>

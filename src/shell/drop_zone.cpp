@@ -1,10 +1,11 @@
 #include "drop_zone.h"
 
 #include "extract_colors.h"
-#include "image_file.h"
+#include "decoding/image_formats.h"
+#include "decoding/open_image.h"
 #include "pasted_image.h"
 #include "preview_window.h"
-#include "source_image.h"
+#include "decoding/source_image.h"
 #include "window_placement.h"
 
 #include <QAction>
@@ -31,8 +32,6 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr QSize drop_zone_size(200, 200);
 constexpr int label_spacing = 8;
-constexpr std::array accepted_extensions{ ".png"_L1, ".jpg"_L1, ".jpeg"_L1,
-                                          ".gif"_L1, ".bmp"_L1, ".webp"_L1 };
 constexpr auto pasted_image_name = "Pasted image"_L1;
 // A palette window found this far from where it was put has been moved by the user; closer, it
 // is the rounding of its frame at a fractional scale factor.
@@ -42,9 +41,7 @@ bool is_accepted_image(const QUrl &url)
 {
     if (!url.isLocalFile())
         return false;
-    const QString path = url.toLocalFile().toLower();
-    return std::any_of(accepted_extensions.begin(), accepted_extensions.end(),
-                       [&](QLatin1StringView extension) { return path.endsWith(extension); });
+    return has_image_extension(url.toLocalFile());
 }
 
 // The drag's or the clipboard's URLs, none where it carries none. A drag can offer a URL list
@@ -64,9 +61,13 @@ QString first_path(const QList<QUrl> &urls)
 QString image_file_filter()
 {
     QStringList patterns;
-    for (const QLatin1StringView extension : accepted_extensions) {
-        const QString pattern = QStringLiteral("*%1").arg(extension);
-        patterns << pattern << pattern.toUpper();
+    for (const ImageFormat &format : image_formats) {
+        for (const QLatin1StringView extension : format.extensions) {
+            if (extension.isEmpty())
+                continue;
+            const QString pattern = QStringLiteral("*%1").arg(extension);
+            patterns << pattern << pattern.toUpper();
+        }
     }
     return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
 }

@@ -1,22 +1,13 @@
 #include "pasted_image.h"
 
-#include "image_error.h"
-#include "image_file.h"
+#include "decoding/image_error.h"
+#include "decoding/image_formats.h"
+#include "decoding/open_image.h"
 
 #include <QBuffer>
 #include <QMimeData>
 
-#include <array>
-
 namespace {
-
-using namespace Qt::Literals::StringLiterals;
-
-// Where a program offers these, the bytes go through the file decoder, with every check of a
-// dropped file (the size declared before decoding, a file cut short), and only its readers see
-// them; PNG first, lossless, which screenshot tools and browsers offer.
-constexpr std::array encoded_types{ "image/png"_L1, "image/jpeg"_L1, "image/gif"_L1, "image/bmp"_L1,
-                                    "image/webp"_L1 };
 
 ImageError no_image()
 {
@@ -36,9 +27,12 @@ SourceImage pasted_image(const QMimeData *copied)
 {
     if (!copied)
         throw no_image();
-    for (const QLatin1StringView type : encoded_types) {
-        if (copied->hasFormat(type))
-            return decoded(copied->data(type));
+    // Where a program offers an image file's bytes, they go through the file decoder, with every
+    // check of a dropped file, and only its readers see them; PNG first, lossless, which
+    // screenshot tools and browsers offer.
+    for (const ImageFormat &format : image_formats) {
+        if (copied->hasFormat(format.mime_type))
+            return decoded(copied->data(format.mime_type));
     }
     // An image copied within the program, or one that the platform gives as pixels only.
     const auto pixels = qvariant_cast<QImage>(copied->imageData());

@@ -1,7 +1,7 @@
 #ifndef PASTED_IMAGE_H
 #define PASTED_IMAGE_H
 
-#include "source_image.h"
+#include "decoding/source_image.h"
 
 class QMimeData;
 

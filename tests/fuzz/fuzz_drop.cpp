@@ -3,7 +3,7 @@
 // error line, the expected outcome for most inputs; anything else is a finding.
 
 #include "drop_zone.h"
-#include "image_file.h"
+#include "decoding/open_image.h"
 
 #include <QApplication>
 #include <QBuffer>

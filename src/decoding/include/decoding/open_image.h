@@ -1,7 +1,7 @@
-#ifndef IMAGE_FILE_H
-#define IMAGE_FILE_H
+#ifndef OPEN_IMAGE_H
+#define OPEN_IMAGE_H
 
-#include "source_image.h"
+#include "decoding/source_image.h"
 
 class QImage;
 class QIODevice;
@@ -20,4 +20,4 @@ SourceImage decode_image(QIODevice &device);
 // no more than 256 megapixels, converted to sRGB from the colour space it carries.
 SourceImage image_from_pixels(const QImage &pixels);
 
-#endif // IMAGE_FILE_H
+#endif // OPEN_IMAGE_H

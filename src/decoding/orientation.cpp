@@ -1,6 +1,6 @@
 #include "orientation.h"
 
-#include "image_error.h"
+#include "decoding/image_error.h"
 
 #include <QTransform>
 

@@ -1,6 +1,6 @@
-#include "source_image.h"
+#include "decoding/source_image.h"
 
-#include "image_error.h"
+#include "decoding/image_error.h"
 
 #include <QColorSpace>
 

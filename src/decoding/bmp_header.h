@@ -1,0 +1,41 @@
+#ifndef BMP_HEADER_H
+#define BMP_HEADER_H
+
+#include <QByteArray>
+#include <QSize>
+
+#include <optional>
+
+class QIODevice;
+
+// A bitmap's file header and information header, read once for the picture's size, for the check
+// that its rows are all there, and for its reader.
+struct BmpHeader
+{
+    static constexpr int file_header_size = 14;
+    static constexpr int core_header_size = 12; // the oldest OS/2 bitmaps, with 16-bit sizes
+
+    // The file's first bytes: the headers, and the masks and colour table that may follow them.
+    QByteArray bytes;
+    qint64 pixel_offset = 0; // as the header states it, from the start of the file
+    qint64 header_size = 0;
+    QSize size; // the height's magnitude
+    bool top_down = false; // the header's height is negative
+    int bits = 0;
+    quint32 compression = 0;
+    qint64 image_size = 0; // the size of the compressed data; 0 where it is not needed
+
+    bool is_core() const { return header_size == core_header_size; }
+
+    // Whether the rows fit in the file, which has available bytes from the start of the headers
+    // on: an uncompressed bitmap needs all its rows after the pixel offset, a compressed one the
+    // image size that its header declares.
+    bool rows_fit(qint64 available) const;
+};
+
+// The headers of the bitmap that the device holds at its position, which stays where it is;
+// nothing when the file ends inside them. Throws ImageError for a header that no bitmap has (a
+// width or height beyond 32 bits, more than 64 bits a pixel, or no pixels at all).
+std::optional<BmpHeader> read_bmp_header(QIODevice &device);
+
+#endif // BMP_HEADER_H

@@ -1,0 +1,24 @@
+#ifndef JPEG_READER_H
+#define JPEG_READER_H
+
+#include <QSize>
+
+class QIODevice;
+
+// A JPEG is decoded by Qt's reader, which libjpeg's DCT scaling makes quick at a reduced size;
+// these are what the tool adds around it.
+
+// Whether the JPEG that the device holds from its position has all its markers from SOI to EOI:
+// every segment whole, every scan followed by a marker. Qt's reader decodes a file cut short
+// without complaint and fills what is missing with grey, a colour that is not in the picture.
+// Reads on from the position.
+bool jpeg_is_complete(QIODevice &device);
+
+// The size to decode a JPEG at: libjpeg's DCT scaling gives a half, a quarter or an eighth of
+// the size at a fraction of the cost of a full decode; the smallest that keeps enough detail
+// wins. Qt's reader picks the scale by dividing the file's size by the size asked for, rounded
+// down: asked for the scaled size rounded down, it picks exactly that scale. Asked for the
+// size rounded up, it picked the next larger scale and then resampled: twice the time.
+QSize jpeg_decoding_size(QSize declared);
+
+#endif // JPEG_READER_H

@@ -1,0 +1,182 @@
+#include "decoding/open_image.h"
+
+#include "bmp_header.h"
+#include "bmp_reader.h"
+#include "decoding/image_error.h"
+#include "decoding/image_formats.h"
+#include "gif_reader.h"
+#include "jpeg_reader.h"
+#include "orientation.h"
+#include "png_reader.h"
+#include "reader_failures.h"
+#include "webp_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <optional>
+
+namespace {
+
+// The longest signature: a RIFF container's form type ends at byte 12.
+constexpr qint64 signature_size = 12;
+
+// Beyond the largest camera sensors (about 150 megapixels): a file that declares more is no
+// photo, and decoding it could take gigabytes before failing.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr qint64 max_image_pixels = 256'000'000;
+#else
+// The fuzzer's time goes to the decoders' logic, not to filling large pictures.
+constexpr qint64 max_image_pixels = 250'000;
+#endif
+// Enough for the largest accepted image in the widest pixel format a reader produces (16-bit
+// RGBA); the declared size has been checked before, so this only catches a reader that
+// allocates more than the size it declared.
+constexpr int allocation_limit_mb = 2048;
+
+void check_pixel_count(QSize size)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > max_image_pixels)
+        throw ImageError(QStringLiteral("Image too large: %1 x %2 pixels, at most %3 megapixels")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(max_image_pixels / 1'000'000));
+}
+
+// Walks the file's structure from its position, and goes back there; a file cut short is
+// refused before its reader fills what is missing with colours that are not in the picture.
+template <typename Walk>
+void check_complete(QIODevice &device, Walk is_complete)
+{
+    const qint64 start = device.pos();
+    const bool complete = is_complete(device);
+    device.seek(start);
+    if (!complete)
+        throw_data_ends_too_soon();
+}
+
+// A reader of Qt's for the format, from the device's position, which reads the header when asked
+// for the size; the picture is turned the way up its orientation tag says, while the declared
+// and scaled sizes stay those of the stored pixels.
+class QtReader
+{
+public:
+    QtReader(QIODevice &device, QLatin1StringView format)
+        : reader(&device, QByteArray(format.data(), format.size()))
+    {
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(true);
+    }
+
+    // The size from the header, before a single pixel is decoded, checked against the cap.
+    QSize declared_size()
+    {
+        const QSize size = reader.size();
+        if (!size.isValid())
+            throw ImageError(reader.errorString());
+        check_pixel_count(size);
+        return size;
+    }
+
+    QImageIOHandler::Transformations transformation() const { return reader.transformation(); }
+
+    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale.
+    SourceImage read(QSize declared, QSize decoding)
+    {
+        reader.setAllocationLimit(allocation_limit_mb);
+        if (decoding != declared)
+            reader.setScaledSize(decoding);
+        const QImage image = reader.read();
+        if (image.isNull())
+            throw ImageError(reader.errorString());
+        return SourceImage(image, upright_size(declared, reader.transformation()));
+    }
+
+private:
+    QImageReader reader;
+};
+
+SourceImage decode_jpeg(QIODevice &device)
+{
+    check_complete(device, jpeg_is_complete);
+    QtReader reader(device, QLatin1StringView("jpeg"));
+    const QSize declared = reader.declared_size();
+    return reader.read(declared, jpeg_decoding_size(declared));
+}
+
+// A bitmap's header is read once, for the check of its rows, its size and its reader. The
+// oldest OS/2 bitmaps are left to Qt's reader.
+SourceImage decode_bmp(QIODevice &device)
+{
+    const std::optional<BmpHeader> header = read_bmp_header(device);
+    if (!header || !header->rows_fit(device.size() - device.pos()))
+        throw_data_ends_too_soon();
+    check_pixel_count(header->size);
+    const qint64 start = device.pos();
+    if (const std::optional<QImage> reduced = read_bmp(device, *header))
+        return SourceImage(*reduced, header->size);
+    device.seek(start);
+    QtReader reader(device, QLatin1StringView("bmp"));
+    reader.declared_size();
+    return reader.read(header->size, header->size);
+}
+
+// The other formats through the tool's own readers, which reduce the rows as they come, after
+// Qt's reader has read the header for the size and the orientation.
+SourceImage decode_streamed(QIODevice &device, QLatin1StringView format)
+{
+    if (format == QLatin1StringView("gif"))
+        check_complete(device, gif_is_complete);
+    const qint64 start = device.pos();
+    QtReader reader(device, format);
+    const QSize declared = reader.declared_size();
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    if (!device.seek(start))
+        throw ImageError(device.errorString());
+    QImage reduced;
+    if (format == QLatin1StringView("webp"))
+        reduced = read_webp(device, declared);
+    else if (format == QLatin1StringView("gif"))
+        reduced = read_gif(device, declared);
+    else
+        reduced = read_png(device, declared);
+    return SourceImage(upright_image(reduced, transformation),
+                       upright_size(declared, transformation));
+}
+
+} // namespace
+
+SourceImage open_image(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw ImageError(QStringLiteral("File not found"));
+    // A directory, pipe or device is no image, and reading one could block or never end.
+    if (!info.isFile())
+        throw ImageError(QStringLiteral("Not a regular file"));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImageError(file.errorString());
+    return decode_image(file);
+}
+
+SourceImage decode_image(QIODevice &device)
+{
+    const ImageFormat *format = format_of(device.peek(signature_size));
+    if (!format)
+        throw ImageError(QStringLiteral("Unsupported image format"));
+    if (format->name == QLatin1StringView("jpeg"))
+        return decode_jpeg(device);
+    if (format->name == QLatin1StringView("bmp"))
+        return decode_bmp(device);
+    return decode_streamed(device, format->name);
+}
+
+SourceImage image_from_pixels(const QImage &pixels)
+{
+    check_pixel_count(pixels.size());
+    return SourceImage(pixels);
+}
