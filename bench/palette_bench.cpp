@@ -11,10 +11,10 @@
 // A file that fails prints its error and the tool goes on; the exit status is then 1.
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "extract_colors.h"
 #include "decoding/open_image.h"
-#include "preview_window.h"
 #include "decoding/source_image.h"
+#include "extract_colors.h"
+#include "preview_window.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "extract_colors.h"
-#include "fixtures.h"
 #include "decoding/image_error.h"
 #include "decoding/source_image.h"
+#include "extract_colors.h"
+#include "fixtures.h"
 
 #include <QPainter>
 #include <QTest>

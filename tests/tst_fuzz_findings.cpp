@@ -1,5 +1,5 @@
-#include "drop_zone.h"
 #include "decoding/open_image.h"
+#include "drop_zone.h"
 #include "stdout_capture.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "crafted_files.h"
+#include "decoding/open_image.h"
 #include "extract_colors.h"
 #include "fixtures.h"
-#include "decoding/open_image.h"
 
 #include <QColorSpace>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "color_button.h"
+#include "decoding/source_image.h"
 #include "fixtures.h"
 #include "preview_window.h"
-#include "decoding/source_image.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "fixtures.h"
 #include "decoding/source_image.h"
+#include "fixtures.h"
 
 #include <QColorSpace>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "preview_window.h"
 
 #include "color_button.h"
-#include "palette_text.h"
 #include "decoding/source_image.h"
+#include "palette_text.h"
 
 #include <QAccessibleWidget>
 #include <QClipboard>

@@ -1,11 +1,11 @@
 #include "drop_zone.h"
 
-#include "extract_colors.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
+#include "decoding/source_image.h"
+#include "extract_colors.h"
 #include "pasted_image.h"
 #include "preview_window.h"
-#include "decoding/source_image.h"
 #include "window_placement.h"
 
 #include <QAction>

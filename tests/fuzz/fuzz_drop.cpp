@@ -2,8 +2,8 @@
 // window: decoding, palette extraction and the palette window (offscreen). A failure prints the
 // error line, the expected outcome for most inputs; anything else is a finding.
 
-#include "drop_zone.h"
 #include "decoding/open_image.h"
+#include "drop_zone.h"
 
 #include <QApplication>
 #include <QBuffer>
