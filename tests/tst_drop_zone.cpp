@@ -13,17 +13,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorSpace>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -81,6 +89,34 @@ QMimeData *copied_data(const QString &type, const QByteArray &content, const QIm
     return copied;
 }
 
+// How many colours an image has: one for a bar painted over.
+int colour_count(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The inside of the first column's heading, where its title is written.
+QImage first_heading(QHeaderView *header)
+{
+    const QRect section(header->sectionViewportPosition(0), 0, header->sectionSize(0),
+                        header->height());
+    return header->grab(section.adjusted(4, 3, -4, -3)).toImage();
+}
+
+// Whether the combo box shows its whole current text.
+bool shows_whole_text(const QComboBox *combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    return combo->fontMetrics().horizontalAdvance(combo->currentText()) <= field.width();
+}
+
 // A key pressed in a window that has the keyboard, as a person's would be.
 void press_in(QWidget *window, QKeySequence::StandardKey key)
 {
@@ -125,6 +161,7 @@ private slots:
     void paste_works_in_either_window();
     void chosen_file_goes_down_the_road_of_a_drop_data();
     void chosen_file_goes_down_the_road_of_a_drop();
+    void file_chooser_is_a_plain_file_dialog();
     void palette_window_opens_beside_the_drop_window();
     void palette_window_names_the_dropped_file();
     void next_palette_window_opens_where_the_user_moved_the_last_data();
@@ -642,6 +679,44 @@ void TestDropZone::chosen_file_goes_down_the_road_of_a_drop()
     }
     QVERIFY(!before);
     QCOMPARE(shown_codes(), hex_codes(extract_colors(open_image(path))));
+}
+
+// What a person sees of the dialog that a click opens, taken while it is open.
+void TestDropZone::file_chooser_is_a_plain_file_dialog()
+{
+    const QDir dir(files->path());
+    for (const char *name : { "sunset.png", "BEACH.JPG", "Logo.WebP", "notes.txt" })
+        fixtures::write_file(dir, name, "content");
+    QImage heading;
+    QString filter_line;
+    bool filter_shows_whole = false;
+    QStringList listed;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        heading = first_heading(dialog->findChild<QHeaderView *>());
+        const auto *filter = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        filter_line = filter->currentText();
+        filter_shows_whole = shows_whole_text(filter);
+        dialog->setDirectory(dir);
+        const auto *model = dialog->findChild<QFileSystemModel *>();
+        const QModelIndex folder = model->index(dir.path());
+        // The folder is read in the background; what it gives by then is compared below.
+        static_cast<void>(QTest::qWaitFor([&] { return model->rowCount(folder) >= 3; }));
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            listed << model->index(row, 0, folder).data().toString();
+        dialog->reject();
+    });
+    main_window->findChild<DropZone *>()->choose_file();
+
+    // The drop zone's transparent, borderless look painted the headings into a black bar.
+    QVERIFY(!heading.isNull());
+    QVERIFY(colour_count(heading) > 1);
+    QCOMPARE(filter_line, QStringLiteral("PNG, JPEG, GIF, BMP or WebP images"));
+    QVERIFY(filter_shows_whole);
+    listed.sort();
+    QCOMPARE(listed, QStringList({ "BEACH.JPG", "Logo.WebP", "sunset.png" }));
 }
 
 void TestDropZone::palette_window_opens_beside_the_drop_window()

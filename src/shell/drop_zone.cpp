@@ -33,6 +33,7 @@ constexpr QSize drop_zone_size(200, 200);
 constexpr int label_spacing = 8;
 constexpr std::array accepted_extensions{ ".png"_L1, ".jpg"_L1, ".jpeg"_L1,
                                           ".gif"_L1, ".bmp"_L1, ".webp"_L1 };
+constexpr auto format_names = "PNG, JPEG, GIF, BMP or WebP"_L1;
 constexpr auto pasted_image_name = "Pasted image"_L1;
 // A palette window found this far from where it was put has been moved by the user; closer, it
 // is the rounding of its frame at a fractional scale factor.
@@ -60,7 +61,8 @@ QString first_path(const QList<QUrl> &urls)
     return urls.constFirst().toLocalFile();
 }
 
-// Both letter cases: the dialog matches names as the file system does, and cameras write .JPG.
+// Both letter cases: a desktop's own dialog may match names as the file system does, and
+// cameras write .JPG. The dialog shows the filter by its name alone (HideNameFilterDetails).
 QString image_file_filter()
 {
     QStringList patterns;
@@ -68,13 +70,14 @@ QString image_file_filter()
         const QString pattern = QStringLiteral("*%1").arg(extension);
         patterns << pattern << pattern.toUpper();
     }
-    return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
+    return QStringLiteral("%1 images (%2)").arg(format_names, patterns.join(u' '));
 }
 
 QString ask_for_image_file(QWidget *parent)
 {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Image"), QString(),
-                                        image_file_filter());
+                                        image_file_filter(), nullptr,
+                                        QFileDialog::HideNameFilterDetails);
 }
 
 QString key_name(QKeySequence::StandardKey key)
@@ -135,15 +138,16 @@ DropZone::DropZone(QWidget *parent)
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("Drop an image file"));
     setAccessibleDescription(
-            QStringLiteral("Drop a PNG, JPEG, GIF, BMP or WebP image here to get"
-                           " its ten dominant colours, or click to choose one"
-                           " (%1); %2 pastes a copied image")
-                    .arg(key_name(QKeySequence::Open), key_name(QKeySequence::Paste)));
+            QStringLiteral("Drop a %1 image here to get its ten dominant colours, or click to"
+                           " choose one (%2); %3 pastes a copied image")
+                    .arg(format_names, key_name(QKeySequence::Open),
+                         key_name(QKeySequence::Paste)));
     connect(paste_action, &QAction::triggered, this, &DropZone::paste);
     connect(key_action(QKeySequence::Open, this), &QAction::triggered, this,
             &DropZone::choose_file);
-    setStyleSheet(QStringLiteral("QFrame { background-color: transparent; border: none; }"
-                                 " QLabel { color: palette(text); font-size: 14px; }"));
+    // By class, and its labels as its direct children: the rules reach no dialog opened over it.
+    setStyleSheet(QStringLiteral("DropZone { background-color: transparent; border: none; }"
+                                 " DropZone > QLabel { color: palette(text); font-size: 14px; }"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(label_spacing);
