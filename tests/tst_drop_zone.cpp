@@ -89,6 +89,19 @@ QMimeData *copied_data(const QString &type, const QByteArray &content, const QIm
     return copied;
 }
 
+// The names of all that screen readers find named below an accessible object, depth first.
+QStringList names_below(const QAccessibleInterface *node)
+{
+    QStringList names;
+    for (int i = 0; i < node->childCount(); ++i) {
+        const QAccessibleInterface *child = node->child(i);
+        if (const QString name = child->text(QAccessible::Name); !name.isEmpty())
+            names << name;
+        names << names_below(child);
+    }
+    return names;
+}
+
 // How many colours an image has: one for a bar painted over.
 int colour_count(const QImage &image)
 {
@@ -134,7 +147,10 @@ class TestDropZone : public DropSuite
 
 private slots:
     void builds_the_main_window();
-    void drop_zone_tells_what_to_drop();
+    void drop_zone_is_a_button_for_screen_readers();
+    void drop_zone_takes_the_focus();
+    void keys_open_the_chooser_data();
+    void keys_open_the_chooser();
     void accepts_drags_of_image_files_data();
     void accepts_drags_of_image_files();
     void move_accepts_whatever_carries_urls();
@@ -211,15 +227,85 @@ void TestDropZone::builds_the_main_window()
     QCOMPARE(texts, QStringList({ "+", "Drop Image" }));
 }
 
-void TestDropZone::drop_zone_tells_what_to_drop()
+void TestDropZone::drop_zone_is_a_button_for_screen_readers()
 {
     auto *zone = main_window->findChild<DropZone *>();
+    int asked = 0;
+    zone->set_file_chooser([&](QWidget *) {
+        ++asked;
+        return QString();
+    });
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(zone);
     QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Button);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Drop an image file"));
     const QString description = accessible->text(QAccessible::Description);
     for (const char *format : { "PNG", "JPEG", "GIF", "BMP", "WebP", "click", "Ctrl+O", "Ctrl+V" })
         QVERIFY2(description.contains(QLatin1String(format)), format);
+    QVERIFY(accessible->state().focusable);
+
+    // The "+" and "Drop Image" are the button's picture: nothing of their own in the window.
+    QCOMPARE(accessible->childCount(), 0);
+    QCOMPARE(names_below(QAccessible::queryAccessibleInterface(main_window.get())),
+             QStringList{ "Drop an image file" });
+
+    // Pressed through the interface, it opens the chooser once the call has returned.
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(asked, 0);
+    QTRY_COMPARE(asked, 1);
+}
+
+void TestDropZone::drop_zone_takes_the_focus()
+{
+    auto *zone = main_window->findChild<DropZone *>();
+    main_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main_window.get()));
+    QCOMPARE(QApplication::focusWidget(), zone);
+    const QImage focused = main_window->grab().toImage();
+
+    // Tab brings the focus back.
+    zone->clearFocus();
+    const QImage unfocused = main_window->grab().toImage();
+    QTest::keyClick(main_window.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), zone);
+    QVERIFY(QAccessible::queryAccessibleInterface(zone)->state().focused);
+
+    // A frame along the edge while it has the focus, nothing there without it, and the labels
+    // where they were.
+    const QPoint edge = zone->geometry().topLeft() + QPoint(0, zone->height() / 2);
+    QCOMPARE(QColor(focused.pixel(edge)), zone->palette().color(QPalette::Highlight));
+    QCOMPARE(QColor(unfocused.pixel(edge)), main_window->palette().color(QPalette::Window));
+    const QRect inside = zone->geometry().adjusted(4, 4, -4, -4);
+    QCOMPARE(focused.copy(inside), unfocused.copy(inside));
+}
+
+void TestDropZone::keys_open_the_chooser_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("space bar") << Qt::Key_Space << 1;
+    QTest::newRow("Return") << Qt::Key_Return << 1;
+    QTest::newRow("Enter of the keypad") << Qt::Key_Enter << 1;
+    QTest::newRow("a letter") << Qt::Key_A << 0;
+}
+
+void TestDropZone::keys_open_the_chooser()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(int, asked);
+    auto *zone = main_window->findChild<DropZone *>();
+    int chooser_asked = 0;
+    zone->set_file_chooser([&](QWidget *) {
+        ++chooser_asked;
+        return QString();
+    });
+    main_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main_window.get()));
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCOMPARE(chooser_asked, asked);
 }
 
 void TestDropZone::accepts_drags_of_image_files_data()

@@ -1,5 +1,6 @@
 #include "drop_zone.h"
 
+#include "accessible_button.h"
 #include "extract_colors.h"
 #include "image_file.h"
 #include "pasted_image.h"
@@ -14,11 +15,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +34,8 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr QSize drop_zone_size(200, 200);
 constexpr int label_spacing = 8;
+constexpr int focus_frame_width = 2;
+constexpr int focus_frame_radius = 6;
 constexpr std::array accepted_extensions{ ".png"_L1, ".jpg"_L1, ".jpeg"_L1,
                                           ".gif"_L1, ".bmp"_L1, ".webp"_L1 };
 constexpr auto format_names = "PNG, JPEG, GIF, BMP or WebP"_L1;
@@ -78,6 +83,23 @@ QString ask_for_image_file(QWidget *parent)
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Image"), QString(),
                                         image_file_filter(), nullptr,
                                         QFileDialog::HideNameFilterDetails);
+}
+
+// A push button for screen readers, whose labels are its picture; their Press opens the chooser
+// once their call has returned, not inside it, where the dialog would hold their reply up.
+QAccessibleInterface *accessible_drop_zone(const QString &class_name, QObject *object)
+{
+    if (class_name != QLatin1String(DropZone::staticMetaObject.className()))
+        return nullptr;
+    auto *zone = static_cast<DropZone *>(object);
+    return new AccessibleButton(zone,
+                                [zone] { QTimer::singleShot(0, zone, &DropZone::choose_file); });
+}
+
+// The keys that press a button.
+bool is_press_key(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 QString key_name(QKeySequence::StandardKey key)
@@ -134,8 +156,13 @@ DropZone::DropZone(QWidget *parent)
       paste_action(key_action(QKeySequence::Paste, this)),
       file_chooser(ask_for_image_file)
 {
+    // Installing it again is a no-op; here, so that every drop zone has it.
+    QAccessible::installFactory(accessible_drop_zone);
     setFixedSize(drop_zone_size);
     setAcceptDrops(true);
+    // Reached with the keyboard as a button is; the window's one control has the focus as it
+    // opens.
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Drop an image file"));
     setAccessibleDescription(
             QStringLiteral("Drop a %1 image here to get its ten dominant colours, or click to"
@@ -146,8 +173,13 @@ DropZone::DropZone(QWidget *parent)
     connect(key_action(QKeySequence::Open, this), &QAction::triggered, this,
             &DropZone::choose_file);
     // By class, and its labels as its direct children: the rules reach no dialog opened over it.
+    // With the focus, a frame in the highlight colour, which the labels keep their places in.
     setStyleSheet(QStringLiteral("DropZone { background-color: transparent; border: none; }"
-                                 " DropZone > QLabel { color: palette(text); font-size: 14px; }"));
+                                 " DropZone > QLabel { color: palette(text); font-size: 14px; }"
+                                 " DropZone:focus { border: %1px solid palette(highlight);"
+                                 " border-radius: %2px; }")
+                          .arg(focus_frame_width)
+                          .arg(focus_frame_radius));
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(label_spacing);
@@ -188,6 +220,14 @@ void DropZone::dropEvent(QDropEvent *event)
         accept_as_copy(event);
     else
         event->ignore();
+}
+
+void DropZone::keyPressEvent(QKeyEvent *event)
+{
+    if (is_press_key(event->key()) && !event->isAutoRepeat())
+        choose_file();
+    else
+        QFrame::keyPressEvent(event);
 }
 
 void DropZone::mouseReleaseEvent(QMouseEvent *event)
