@@ -482,7 +482,14 @@ void TestPreviewWindow::menu_opens_from_the_keyboard_at_the_focus()
     QMenu *menu = open_menu();
     QVERIFY(menu);
     QCOMPARE(menu->pos(), focused->mapToGlobal(focused->rect().center()));
-    menu->close();
+    QCOMPARE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name),
+             QStringLiteral("Copy palette as"));
+
+    // The first entry is chosen as the menu opens: Enter copies the codes.
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown_codes(window));
 }
 
 void TestPreviewWindow::swatch_keeps_its_colour_data()

@@ -182,6 +182,8 @@ QGridLayout *PreviewWindow::make_swatches(const Palette &palette,
 void PreviewWindow::make_copy_menu(const Palette &palette, const QString &picture_name)
 {
     copy_menu = new QMenu(this);
+    // What screen readers say as it opens, before its first entry.
+    copy_menu->setAccessibleName(QStringLiteral("Copy palette as"));
     const std::pair<QString, QString> entries[] = {
         { QStringLiteral("Copy Palette"), palette_codes(palette) },
         { QStringLiteral("Copy as CSS"), css_palette(palette) },
@@ -219,9 +221,11 @@ void PreviewWindow::contextMenuEvent(QContextMenuEvent *event)
 }
 
 // From the keyboard the menu opens at the focused swatch, where the person is, rather than
-// wherever the pointer was left.
+// wherever the pointer was left, with its first entry chosen: Enter takes it, and a screen
+// reader says it at once.
 void PreviewWindow::show_copy_menu_at_focus()
 {
     const QWidget *anchor = focusWidget() ? focusWidget() : this;
     copy_menu->popup(anchor->mapToGlobal(anchor->rect().center()));
+    copy_menu->setActiveAction(copy_menu->actions().constFirst());
 }
