@@ -570,54 +570,60 @@ void TestDropZone::paste_data()
     QTest::addColumn<QString>("printed");
     QTest::addColumn<QString>("outcome"); // the palette window: "new", "kept" or "none"
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said"); // the picture, within a sentence
 
     const QImage photo = fixtures::photo_like_image(QSize(60, 40));
     const QString no_image = QStringLiteral("Error loading image: The clipboard holds no image\n");
     QTest::newRow("png") << "image/png" << fixtures::encoded(photo, "png") << QImage() << QString()
                          << "new"
-                         << "Pasted image";
+                         << "Pasted image"
+                         << "the pasted image";
     QTest::newRow("jpeg") << "image/jpeg" << fixtures::encoded(photo, "jpeg") << QImage()
                           << QString() << "new"
-                          << "Pasted image";
+                          << "Pasted image"
+                          << "the pasted image";
     QTest::newRow("pixels") << "application/x-qt-image" << QByteArray() << photo << QString()
                             << "new"
-                            << "Pasted image";
+                            << "Pasted image"
+                            << "the pasted image";
     QTest::newRow("copied image file")
             << "text/uri-list" << QByteArray("sunset.png") << QImage() << QString() << "new"
+            << "sunset.png"
             << "sunset.png";
     QTest::newRow("copied files, text file first")
             << "text/uri-list" << QByteArray("notes.txt sunset.png") << QImage()
             << "Error loading image: Unsupported image format\n"
-            << "kept" << QString();
+            << "kept" << QString() << QString();
     QTest::newRow("copied text files") << "text/uri-list" << QByteArray("notes.txt") << QImage()
-                                       << no_image << "kept" << QString();
+                                       << no_image << "kept" << QString() << QString();
     // A browser's "Copy Image" may add the image's address: no file to open, so the pixels.
     QTest::newRow("image with its web address")
             << "text/uri-list" << QByteArray("https://example.com/photo.png") << photo << QString()
             << "new"
-            << "Pasted image";
+            << "Pasted image"
+            << "the pasted image";
     QTest::newRow("text") << "text/plain" << QByteArray("sunset.png") << QImage() << no_image
-                          << "kept" << QString();
+                          << "kept" << QString() << QString();
     QTest::newRow("nothing") << QString() << QByteArray() << QImage() << no_image << "kept"
-                             << QString();
+                             << QString() << QString();
     // The checks of a file: the size declared before decoding, and on pixels their number.
     QTest::newRow("png beyond the size cap")
             << "image/png" << fixtures::png_declaring(QSize(20000, 20000)) << QImage()
             << "Error loading image: Image too large: 20000 x 20000 pixels, at most 256 "
                "megapixels\n"
-            << "kept" << QString();
+            << "kept" << QString() << QString();
     QImage huge(16001, 16001, QImage::Format_Mono); // one bit a pixel: 32 MB
     huge.fill(0);
     QTest::newRow("pixels beyond the size cap") << "application/x-qt-image" << QByteArray() << huge
                                                 << "Error loading image: Image too large: 16001 x "
                                                    "16001 pixels, at most 256 megapixels\n"
-                                                << "kept" << QString();
+                                                << "kept" << QString() << QString();
     // Opened, and then too small to cluster: the old window is closed already.
     QTest::newRow("nine pixels") << "application/x-qt-image" << QByteArray()
                                  << fixtures::photo_like_image(QSize(3, 3))
                                  << "Error loading image: Image too small: 9 pixels, at least 10 "
                                     "needed\n"
-                                 << "none" << QString();
+                                 << "none" << QString() << QString();
 }
 
 void TestDropZone::paste()
@@ -628,6 +634,7 @@ void TestDropZone::paste()
     QFETCH(QString, printed);
     QFETCH(QString, outcome);
     QFETCH(QString, name);
+    QFETCH(QString, said);
     const QDir dir(files->path());
     const QByteArray png = fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png");
     QGuiApplication::clipboard()->setMimeData(copied_data(type, content, pixels, dir, png));
@@ -653,8 +660,11 @@ void TestDropZone::paste()
             : open_image(
                     fixtures::write_file(dir, "same", type == "text/uri-list" ? png : content));
     QCOMPARE(shown_codes(), hex_codes(extract_colors(same)));
-    const QString gimp = copied_by(*open_palette_windows().value(0), "Copy as GIMP Palette");
+    const PreviewWindow *palette = open_palette_windows().value(0);
+    const QString gimp = copied_by(*palette, "Copy as GIMP Palette");
     QVERIFY2(gimp.startsWith("GIMP Palette\nName: " + name + "\n"), qPrintable(gimp));
+    QVERIFY2(palette->accessibleDescription().startsWith("Dominant colours of " + said + ", "),
+             qPrintable(palette->accessibleDescription()));
 }
 
 void TestDropZone::pasted_colours_are_srgb_data()

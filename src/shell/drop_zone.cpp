@@ -39,7 +39,6 @@ constexpr int focus_frame_radius = 6;
 constexpr std::array accepted_extensions{ ".png"_L1, ".jpg"_L1, ".jpeg"_L1,
                                           ".gif"_L1, ".bmp"_L1, ".webp"_L1 };
 constexpr auto format_names = "PNG, JPEG, GIF, BMP or WebP"_L1;
-constexpr auto pasted_image_name = "Pasted image"_L1;
 // A palette window found this far from where it was put has been moved by the user; closer, it
 // is the rounding of its frame at a fractional scale factor.
 constexpr int moved_threshold = 2;
@@ -251,7 +250,7 @@ bool DropZone::paste()
     const QList<QUrl> urls = urls_of(copied);
     if (std::any_of(urls.begin(), urls.end(), is_accepted_image))
         return open_file(first_path(urls));
-    return show_palette([copied] { return pasted_image(copied); }, pasted_image_name);
+    return show_palette([copied] { return pasted_image(copied); }, PictureName::pasted_image());
 }
 
 void DropZone::choose_file()
@@ -262,7 +261,7 @@ void DropZone::choose_file()
 }
 
 bool DropZone::show_palette(const std::function<SourceImage()> &open_picture,
-                            const QString &picture_name)
+                            const PictureName &picture_name)
 {
     try {
         process_image(open_picture(), picture_name);
@@ -273,7 +272,7 @@ bool DropZone::show_palette(const std::function<SourceImage()> &open_picture,
     }
 }
 
-void DropZone::process_image(const SourceImage &image, const QString &picture_name)
+void DropZone::process_image(const SourceImage &image, const PictureName &picture_name)
 {
     // Closed before the extraction starts, so that a failure leaves no palette window open.
     close_preview_window();

@@ -1,6 +1,8 @@
 #ifndef DROP_ZONE_H
 #define DROP_ZONE_H
 
+#include "picture_name.h"
+
 #include <QFrame>
 #include <QPoint>
 
@@ -32,9 +34,9 @@ public:
     // picture that can't be opened leaves the open palette window as it was. Tells whether a
     // window opened.
     bool show_palette(const std::function<SourceImage()> &open_picture,
-                      const QString &picture_name = QString());
+                      const PictureName &picture_name = PictureName());
     // Puts a new palette window for the image in place of the current one; throws ImageError.
-    void process_image(const SourceImage &image, const QString &picture_name = QString());
+    void process_image(const SourceImage &image, const PictureName &picture_name = PictureName());
     void close_preview_window();
 
     // The file at path down the road of a drop, whatever its name: the decoder tells its format.
