@@ -175,6 +175,8 @@ private slots:
     void pasted_colours_are_srgb();
     void paste_works_in_either_window_data();
     void paste_works_in_either_window();
+    void quit_key_works_in_either_window_data();
+    void quit_key_works_in_either_window();
     void chosen_file_goes_down_the_road_of_a_drop_data();
     void chosen_file_goes_down_the_road_of_a_drop();
     void file_chooser_is_a_plain_file_dialog();
@@ -723,6 +725,27 @@ void TestDropZone::paste_works_in_either_window()
     press_in(before, QKeySequence::Paste);
     QVERIFY(!before);
     QCOMPARE(open_palette_windows().size(), 1);
+}
+
+void TestDropZone::quit_key_works_in_either_window_data()
+{
+    QTest::addColumn<bool>("in_palette_window");
+    QTest::newRow("drop window") << false;
+    QTest::newRow("palette window") << true;
+}
+
+void TestDropZone::quit_key_works_in_either_window()
+{
+    QFETCH(bool, in_palette_window);
+    QVERIFY(drop_file(image_path()));
+    QWidget *window = in_palette_window ? static_cast<QWidget *>(open_palette_windows().value(0))
+                                        : main_window.get();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(!main_window->isVisible());
+    QVERIFY(open_palette_windows().isEmpty());
 }
 
 void TestDropZone::chosen_file_goes_down_the_road_of_a_drop_data()
