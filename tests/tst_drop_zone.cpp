@@ -181,6 +181,7 @@ private slots:
     void chosen_file_goes_down_the_road_of_a_drop();
     void file_chooser_is_a_plain_file_dialog();
     void palette_window_opens_beside_the_drop_window();
+    void palette_window_is_placed_by_its_own_frame();
     void palette_window_names_the_dropped_file();
     void next_palette_window_opens_where_the_user_moved_the_last_data();
     void next_palette_window_opens_where_the_user_moved_the_last();
@@ -852,6 +853,28 @@ void TestDropZone::palette_window_opens_beside_the_drop_window()
     QVERIFY(QTest::qWaitForWindowActive(palette));
     const auto *first = palette->findChild<QGridLayout *>()->itemAtPosition(0, 0)->widget();
     QCOMPARE(QApplication::focusWidget(), first);
+}
+
+// The frame that a palette window gets once it is shown may not be the one that it was placed
+// by. Here, the drop window is not on the screen yet and has no frame: the palette window is
+// placed as if it had none, pushed against the screen's foot, and then gets one.
+void TestDropZone::palette_window_is_placed_by_its_own_frame()
+{
+    MainWindow not_shown;
+    const QRect screen = not_shown.screen()->availableGeometry();
+    not_shown.move(screen.bottomRight() - QPoint(300, 240));
+    not_shown.open_file(image_path());
+    PreviewWindow *palette = open_palette_windows().value(0);
+    QVERIFY(palette);
+    QVERIFY(QTest::qWaitForWindowExposed(palette));
+
+    QVERIFY(palette->frameGeometry() != palette->geometry());
+    QTRY_VERIFY2(screen.contains(palette->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 %2 %3 x %4")
+                                    .arg(palette->frameGeometry().x())
+                                    .arg(palette->frameGeometry().y())
+                                    .arg(palette->frameGeometry().width())
+                                    .arg(palette->frameGeometry().height())));
 }
 
 void TestDropZone::palette_window_names_the_dropped_file()

@@ -20,12 +20,15 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -143,6 +146,16 @@ void accept_as_copy(QDropEvent *event)
     }
 }
 
+// The screen's available area in the logical pixels that lie wholly on it. At a fractional
+// scale factor the last row and column fall partly past its edge, and a frame's width, rounded
+// to logical pixels, may be short by as much: that row and column are left free.
+QRect whole_pixels(const QScreen &screen)
+{
+    const qreal ratio = screen.devicePixelRatio();
+    const QRect available = screen.availableGeometry();
+    return ratio == std::floor(ratio) ? available : available.adjusted(0, 0, -1, -1);
+}
+
 void report_failure(const char *description)
 {
     QTextStream(stdout) << "Error loading image: " << QString::fromUtf8(description) << Qt::endl;
@@ -153,7 +166,12 @@ void report_failure(const char *description)
 DropZone::DropZone(QWidget *parent)
     : QFrame(parent),
       paste_action(key_action(QKeySequence::Paste, this)),
-      file_chooser(ask_for_image_file)
+      file_chooser(ask_for_image_file),
+      plus_label(centred_label(
+              QStringLiteral("+"),
+              QStringLiteral(
+                      "QLabel { font-size: 48px; font-weight: light; color: palette(text); }"),
+              this))
 {
     // Installing it again is a no-op; here, so that every drop zone has it.
     QAccessible::installFactory(accessible_drop_zone);
@@ -183,10 +201,7 @@ DropZone::DropZone(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(label_spacing);
     layout->addStretch();
-    layout->addWidget(centred_label(
-            QStringLiteral("+"),
-            QStringLiteral("QLabel { font-size: 48px; font-weight: light; color: palette(text); }"),
-            this));
+    layout->addWidget(plus_label);
     layout->addWidget(centred_label(
             QStringLiteral("Drop Image"),
             QStringLiteral("QLabel { font-size: 14px; color: palette(text); }"), this));
@@ -282,6 +297,9 @@ void DropZone::process_image(const SourceImage &image, const PictureName &pictur
                                                      extraction.counts);
     preview_window->addAction(paste_action);
     place_preview_window();
+    // Watched until it is first shown, when it has a frame of its own.
+    preview_window->winId();
+    preview_window->windowHandle()->installEventFilter(this);
     preview_window->show();
     // The keys reach the palette at once, and its focused swatch shows its ring.
     preview_window->activateWindow();
@@ -296,17 +314,55 @@ void DropZone::close_preview_window()
 }
 
 // Beside the drop window, where it doesn't cover the drop zone. Not yet shown, the palette
-// window has no frame: it gets one like the drop window's.
+// window has no frame: it gets one like the drop window's, as far as can be known.
 void DropZone::place_preview_window()
 {
-    const QWidget *drop_window = window();
-    const QMargins frame = frame_margins(drop_window);
+    const QMargins frame = frame_margins(window());
     const QSize size = preview_window->size();
-    placed_at = palette_window_position(drop_window->frameGeometry(), size.grownBy(frame),
-                                        drop_window->screen()->availableGeometry(), moved_to);
+    placed_at = palette_window_position_for(size.grownBy(frame));
     // Placed by its inside, as Qt places windows unless told otherwise: a window placed by its
     // frame keeps that gravity, and a later move asked of the window manager moves the frame.
     preview_window->setGeometry(QRect(placed_at + QPoint(frame.left(), frame.top()), size));
+}
+
+// Placed again by the frame that the window manager has given it, which need not be the drop
+// window's: a window that can be resized may have a grip along its foot.
+void DropZone::place_preview_window_by_its_frame()
+{
+    const QWindow *shown = preview_window->windowHandle();
+    const QPoint better = palette_window_position_for(shown->frameGeometry().size());
+    if (better == shown->frameGeometry().topLeft())
+        return;
+    placed_at = better;
+    const QMargins frame = shown->frameMargins();
+    preview_window->setGeometry(
+            QRect(better + QPoint(frame.left(), frame.top()), preview_window->size()));
+}
+
+QPoint DropZone::palette_window_position_for(QSize frame) const
+{
+    const QWidget *drop_window = window();
+    return palette_window_position(drop_window->frameGeometry(), plus_on_screen(), frame,
+                                   whole_pixels(*drop_window->screen()), moved_to);
+}
+
+// Where the "+" is drawn, on the screen.
+QRect DropZone::plus_on_screen() const
+{
+    const QSize glyph = plus_label->fontMetrics().size(Qt::TextSingleLine, plus_label->text());
+    const QRect drawn = QStyle::alignedRect(layoutDirection(), plus_label->alignment(), glyph,
+                                            plus_label->contentsRect());
+    return { plus_label->mapToGlobal(drawn.topLeft()), drawn.size() };
+}
+
+bool DropZone::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *shown = preview_window ? preview_window->windowHandle() : nullptr;
+    if (watched == shown && event->type() == QEvent::Expose && shown->isExposed()) {
+        shown->removeEventFilter(this);
+        place_preview_window_by_its_frame();
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void DropZone::remember_where_the_user_moved_it()

@@ -13,6 +13,7 @@
 
 class PreviewWindow;
 class QAction;
+class QLabel;
 class SourceImage;
 
 // The area that takes image files, dropped, pasted or chosen, and opens a palette window for
@@ -55,15 +56,21 @@ protected:
     // Space and Enter open the chooser, as a click does.
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The palette window's first exposure, once it has its own frame.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place_preview_window();
+    void place_preview_window_by_its_frame();
+    QPoint palette_window_position_for(QSize frame) const;
+    QRect plus_on_screen() const;
     void remember_where_the_user_moved_it();
 
     // Ctrl+V here and in the palette window: the drop zone owns it, so that a paste in the
     // palette window survives that window's replacement.
     QAction *const paste_action;
     FileChooser file_chooser;
+    QLabel *const plus_label; // which the palette window never covers
 
     // A top-level window without a Qt parent, so the drop zone owns it itself. After it has
     // been closed it stays here until the next successful drop replaces it.
