@@ -1,4 +1,6 @@
 #include "color_button.h"
+#include "screen_reader_bridge.h"
+#include "screen_reader_plugin.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -17,6 +19,7 @@ private slots:
     void click_copies_and_confirms();
     void check_mark_lasts_800_ms_after_last_click();
     void tells_screen_readers_what_it_does();
+    void tells_screen_readers_each_change_once();
     void keys_copy_like_a_click_data();
     void keys_copy_like_a_click();
 };
@@ -115,6 +118,23 @@ void TestColorButton::tells_screen_readers_what_it_does()
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copied ff0800"));
     QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("ff0800"), 5000);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800"));
+}
+
+void TestColorButton::tells_screen_readers_each_change_once()
+{
+    ScreenReaderBridge *screen_reader = ScreenReaderPlugin::bridge();
+    QVERIFY(screen_reader);
+    ColorButton button(RgbColor{ 255, 8, 0 });
+    screen_reader->clear();
+
+    // "Copied ff0800" once; a second click while it shows changes nothing to tell.
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(screen_reader->count(QAccessible::NameChanged, &button), 1);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(screen_reader->count(QAccessible::NameChanged, &button), 1);
+    // And "Copy ff0800" once again.
+    QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("ff0800"), 5000);
+    QCOMPARE(screen_reader->count(QAccessible::NameChanged, &button), 2);
 }
 
 void TestColorButton::keys_copy_like_a_click_data()

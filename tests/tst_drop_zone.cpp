@@ -13,17 +13,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorSpace>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -81,6 +89,47 @@ QMimeData *copied_data(const QString &type, const QByteArray &content, const QIm
     return copied;
 }
 
+// The names of all that screen readers find named below an accessible object, depth first.
+QStringList names_below(const QAccessibleInterface *node)
+{
+    QStringList names;
+    for (int i = 0; i < node->childCount(); ++i) {
+        const QAccessibleInterface *child = node->child(i);
+        if (const QString name = child->text(QAccessible::Name); !name.isEmpty())
+            names << name;
+        names << names_below(child);
+    }
+    return names;
+}
+
+// How many colours an image has: one for a bar painted over.
+int colour_count(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The inside of the first column's heading, where its title is written.
+QImage first_heading(QHeaderView *header)
+{
+    const QRect section(header->sectionViewportPosition(0), 0, header->sectionSize(0),
+                        header->height());
+    return header->grab(section.adjusted(4, 3, -4, -3)).toImage();
+}
+
+// Whether the combo box shows its whole current text.
+bool shows_whole_text(const QComboBox *combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    return combo->fontMetrics().horizontalAdvance(combo->currentText()) <= field.width();
+}
+
 // A key pressed in a window that has the keyboard, as a person's would be.
 void press_in(QWidget *window, QKeySequence::StandardKey key)
 {
@@ -98,7 +147,10 @@ class TestDropZone : public DropSuite
 
 private slots:
     void builds_the_main_window();
-    void drop_zone_tells_what_to_drop();
+    void drop_zone_is_a_button_for_screen_readers();
+    void drop_zone_takes_the_focus();
+    void keys_open_the_chooser_data();
+    void keys_open_the_chooser();
     void accepts_drags_of_image_files_data();
     void accepts_drags_of_image_files();
     void move_accepts_whatever_carries_urls();
@@ -123,9 +175,13 @@ private slots:
     void pasted_colours_are_srgb();
     void paste_works_in_either_window_data();
     void paste_works_in_either_window();
+    void quit_key_works_in_either_window_data();
+    void quit_key_works_in_either_window();
     void chosen_file_goes_down_the_road_of_a_drop_data();
     void chosen_file_goes_down_the_road_of_a_drop();
+    void file_chooser_is_a_plain_file_dialog();
     void palette_window_opens_beside_the_drop_window();
+    void palette_window_is_placed_by_its_own_frame();
     void palette_window_names_the_dropped_file();
     void next_palette_window_opens_where_the_user_moved_the_last_data();
     void next_palette_window_opens_where_the_user_moved_the_last();
@@ -174,15 +230,85 @@ void TestDropZone::builds_the_main_window()
     QCOMPARE(texts, QStringList({ "+", "Drop Image" }));
 }
 
-void TestDropZone::drop_zone_tells_what_to_drop()
+void TestDropZone::drop_zone_is_a_button_for_screen_readers()
 {
     auto *zone = main_window->findChild<DropZone *>();
+    int asked = 0;
+    zone->set_file_chooser([&](QWidget *) {
+        ++asked;
+        return QString();
+    });
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(zone);
     QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Button);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Drop an image file"));
     const QString description = accessible->text(QAccessible::Description);
     for (const char *format : { "PNG", "JPEG", "GIF", "BMP", "WebP", "click", "Ctrl+O", "Ctrl+V" })
         QVERIFY2(description.contains(QLatin1String(format)), format);
+    QVERIFY(accessible->state().focusable);
+
+    // The "+" and "Drop Image" are the button's picture: nothing of their own in the window.
+    QCOMPARE(accessible->childCount(), 0);
+    QCOMPARE(names_below(QAccessible::queryAccessibleInterface(main_window.get())),
+             QStringList{ "Drop an image file" });
+
+    // Pressed through the interface, it opens the chooser once the call has returned.
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(asked, 0);
+    QTRY_COMPARE(asked, 1);
+}
+
+void TestDropZone::drop_zone_takes_the_focus()
+{
+    auto *zone = main_window->findChild<DropZone *>();
+    main_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main_window.get()));
+    QCOMPARE(QApplication::focusWidget(), zone);
+    const QImage focused = main_window->grab().toImage();
+
+    // Tab brings the focus back.
+    zone->clearFocus();
+    const QImage unfocused = main_window->grab().toImage();
+    QTest::keyClick(main_window.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), zone);
+    QVERIFY(QAccessible::queryAccessibleInterface(zone)->state().focused);
+
+    // A frame along the edge while it has the focus, nothing there without it, and the labels
+    // where they were.
+    const QPoint edge = zone->geometry().topLeft() + QPoint(0, zone->height() / 2);
+    QCOMPARE(QColor(focused.pixel(edge)), zone->palette().color(QPalette::Highlight));
+    QCOMPARE(QColor(unfocused.pixel(edge)), main_window->palette().color(QPalette::Window));
+    const QRect inside = zone->geometry().adjusted(4, 4, -4, -4);
+    QCOMPARE(focused.copy(inside), unfocused.copy(inside));
+}
+
+void TestDropZone::keys_open_the_chooser_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("space bar") << Qt::Key_Space << 1;
+    QTest::newRow("Return") << Qt::Key_Return << 1;
+    QTest::newRow("Enter of the keypad") << Qt::Key_Enter << 1;
+    QTest::newRow("a letter") << Qt::Key_A << 0;
+}
+
+void TestDropZone::keys_open_the_chooser()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(int, asked);
+    auto *zone = main_window->findChild<DropZone *>();
+    int chooser_asked = 0;
+    zone->set_file_chooser([&](QWidget *) {
+        ++chooser_asked;
+        return QString();
+    });
+    main_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main_window.get()));
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCOMPARE(chooser_asked, asked);
 }
 
 void TestDropZone::accepts_drags_of_image_files_data()
@@ -447,54 +573,60 @@ void TestDropZone::paste_data()
     QTest::addColumn<QString>("printed");
     QTest::addColumn<QString>("outcome"); // the palette window: "new", "kept" or "none"
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said"); // the picture, within a sentence
 
     const QImage photo = fixtures::photo_like_image(QSize(60, 40));
     const QString no_image = QStringLiteral("Error loading image: The clipboard holds no image\n");
     QTest::newRow("png") << "image/png" << fixtures::encoded(photo, "png") << QImage() << QString()
                          << "new"
-                         << "Pasted image";
+                         << "Pasted image"
+                         << "the pasted image";
     QTest::newRow("jpeg") << "image/jpeg" << fixtures::encoded(photo, "jpeg") << QImage()
                           << QString() << "new"
-                          << "Pasted image";
+                          << "Pasted image"
+                          << "the pasted image";
     QTest::newRow("pixels") << "application/x-qt-image" << QByteArray() << photo << QString()
                             << "new"
-                            << "Pasted image";
+                            << "Pasted image"
+                            << "the pasted image";
     QTest::newRow("copied image file")
             << "text/uri-list" << QByteArray("sunset.png") << QImage() << QString() << "new"
+            << "sunset.png"
             << "sunset.png";
     QTest::newRow("copied files, text file first")
             << "text/uri-list" << QByteArray("notes.txt sunset.png") << QImage()
             << "Error loading image: Unsupported image format\n"
-            << "kept" << QString();
+            << "kept" << QString() << QString();
     QTest::newRow("copied text files") << "text/uri-list" << QByteArray("notes.txt") << QImage()
-                                       << no_image << "kept" << QString();
+                                       << no_image << "kept" << QString() << QString();
     // A browser's "Copy Image" may add the image's address: no file to open, so the pixels.
     QTest::newRow("image with its web address")
             << "text/uri-list" << QByteArray("https://example.com/photo.png") << photo << QString()
             << "new"
-            << "Pasted image";
+            << "Pasted image"
+            << "the pasted image";
     QTest::newRow("text") << "text/plain" << QByteArray("sunset.png") << QImage() << no_image
-                          << "kept" << QString();
+                          << "kept" << QString() << QString();
     QTest::newRow("nothing") << QString() << QByteArray() << QImage() << no_image << "kept"
-                             << QString();
+                             << QString() << QString();
     // The checks of a file: the size declared before decoding, and on pixels their number.
     QTest::newRow("png beyond the size cap")
             << "image/png" << fixtures::png_declaring(QSize(20000, 20000)) << QImage()
             << "Error loading image: Image too large: 20000 x 20000 pixels, at most 256 "
                "megapixels\n"
-            << "kept" << QString();
+            << "kept" << QString() << QString();
     QImage huge(16001, 16001, QImage::Format_Mono); // one bit a pixel: 32 MB
     huge.fill(0);
     QTest::newRow("pixels beyond the size cap") << "application/x-qt-image" << QByteArray() << huge
                                                 << "Error loading image: Image too large: 16001 x "
                                                    "16001 pixels, at most 256 megapixels\n"
-                                                << "kept" << QString();
+                                                << "kept" << QString() << QString();
     // Opened, and then too small to cluster: the old window is closed already.
     QTest::newRow("nine pixels") << "application/x-qt-image" << QByteArray()
                                  << fixtures::photo_like_image(QSize(3, 3))
                                  << "Error loading image: Image too small: 9 pixels, at least 10 "
                                     "needed\n"
-                                 << "none" << QString();
+                                 << "none" << QString() << QString();
 }
 
 void TestDropZone::paste()
@@ -505,6 +637,7 @@ void TestDropZone::paste()
     QFETCH(QString, printed);
     QFETCH(QString, outcome);
     QFETCH(QString, name);
+    QFETCH(QString, said);
     const QDir dir(files->path());
     const QByteArray png = fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png");
     QGuiApplication::clipboard()->setMimeData(copied_data(type, content, pixels, dir, png));
@@ -530,8 +663,11 @@ void TestDropZone::paste()
             : open_image(
                     fixtures::write_file(dir, "same", type == "text/uri-list" ? png : content));
     QCOMPARE(shown_codes(), hex_codes(extract_colors(same)));
-    const QString gimp = copied_by(*open_palette_windows().value(0), "Copy as GIMP Palette");
+    const PreviewWindow *palette = open_palette_windows().value(0);
+    const QString gimp = copied_by(*palette, "Copy as GIMP Palette");
     QVERIFY2(gimp.startsWith("GIMP Palette\nName: " + name + "\n"), qPrintable(gimp));
+    QVERIFY2(palette->accessibleDescription().startsWith("Dominant colours of " + said + ", "),
+             qPrintable(palette->accessibleDescription()));
 }
 
 void TestDropZone::pasted_colours_are_srgb_data()
@@ -592,6 +728,27 @@ void TestDropZone::paste_works_in_either_window()
     QCOMPARE(open_palette_windows().size(), 1);
 }
 
+void TestDropZone::quit_key_works_in_either_window_data()
+{
+    QTest::addColumn<bool>("in_palette_window");
+    QTest::newRow("drop window") << false;
+    QTest::newRow("palette window") << true;
+}
+
+void TestDropZone::quit_key_works_in_either_window()
+{
+    QFETCH(bool, in_palette_window);
+    QVERIFY(drop_file(image_path()));
+    QWidget *window = in_palette_window ? static_cast<QWidget *>(open_palette_windows().value(0))
+                                        : main_window.get();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(!main_window->isVisible());
+    QVERIFY(open_palette_windows().isEmpty());
+}
+
 void TestDropZone::chosen_file_goes_down_the_road_of_a_drop_data()
 {
     QTest::addColumn<bool>("by_click");
@@ -644,6 +801,44 @@ void TestDropZone::chosen_file_goes_down_the_road_of_a_drop()
     QCOMPARE(shown_codes(), hex_codes(extract_colors(open_image(path))));
 }
 
+// What a person sees of the dialog that a click opens, taken while it is open.
+void TestDropZone::file_chooser_is_a_plain_file_dialog()
+{
+    const QDir dir(files->path());
+    for (const char *name : { "sunset.png", "BEACH.JPG", "Logo.WebP", "notes.txt" })
+        fixtures::write_file(dir, name, "content");
+    QImage heading;
+    QString filter_line;
+    bool filter_shows_whole = false;
+    QStringList listed;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        heading = first_heading(dialog->findChild<QHeaderView *>());
+        const auto *filter = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        filter_line = filter->currentText();
+        filter_shows_whole = shows_whole_text(filter);
+        dialog->setDirectory(dir);
+        const auto *model = dialog->findChild<QFileSystemModel *>();
+        const QModelIndex folder = model->index(dir.path());
+        // The folder is read in the background; what it gives by then is compared below.
+        static_cast<void>(QTest::qWaitFor([&] { return model->rowCount(folder) >= 3; }));
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            listed << model->index(row, 0, folder).data().toString();
+        dialog->reject();
+    });
+    main_window->findChild<DropZone *>()->choose_file();
+
+    // The drop zone's transparent, borderless look painted the headings into a black bar.
+    QVERIFY(!heading.isNull());
+    QVERIFY(colour_count(heading) > 1);
+    QCOMPARE(filter_line, QStringLiteral("PNG, JPEG, GIF, BMP or WebP images"));
+    QVERIFY(filter_shows_whole);
+    listed.sort();
+    QCOMPARE(listed, QStringList({ "BEACH.JPG", "Logo.WebP", "sunset.png" }));
+}
+
 void TestDropZone::palette_window_opens_beside_the_drop_window()
 {
     main_window->move(40, 40);
@@ -658,6 +853,28 @@ void TestDropZone::palette_window_opens_beside_the_drop_window()
     QVERIFY(QTest::qWaitForWindowActive(palette));
     const auto *first = palette->findChild<QGridLayout *>()->itemAtPosition(0, 0)->widget();
     QCOMPARE(QApplication::focusWidget(), first);
+}
+
+// The frame that a palette window gets once it is shown may not be the one that it was placed
+// by. Here, the drop window is not on the screen yet and has no frame: the palette window is
+// placed as if it had none, pushed against the screen's foot, and then gets one.
+void TestDropZone::palette_window_is_placed_by_its_own_frame()
+{
+    MainWindow not_shown;
+    const QRect screen = not_shown.screen()->availableGeometry();
+    not_shown.move(screen.bottomRight() - QPoint(300, 240));
+    not_shown.open_file(image_path());
+    PreviewWindow *palette = open_palette_windows().value(0);
+    QVERIFY(palette);
+    QVERIFY(QTest::qWaitForWindowExposed(palette));
+
+    QVERIFY(palette->frameGeometry() != palette->geometry());
+    QTRY_VERIFY2(screen.contains(palette->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 %2 %3 x %4")
+                                    .arg(palette->frameGeometry().x())
+                                    .arg(palette->frameGeometry().y())
+                                    .arg(palette->frameGeometry().width())
+                                    .arg(palette->frameGeometry().height())));
 }
 
 void TestDropZone::palette_window_names_the_dropped_file()

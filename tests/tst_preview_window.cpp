@@ -190,6 +190,8 @@ private slots:
     void keys_close_the_window_data();
     void keys_close_the_window();
     void tells_screen_readers_what_it_shows();
+    void names_the_picture_data();
+    void names_the_picture();
     void content_stays_together_and_centred_data();
     void content_stays_together_and_centred();
 };
@@ -482,7 +484,14 @@ void TestPreviewWindow::menu_opens_from_the_keyboard_at_the_focus()
     QMenu *menu = open_menu();
     QVERIFY(menu);
     QCOMPARE(menu->pos(), focused->mapToGlobal(focused->rect().center()));
-    menu->close();
+    QCOMPARE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name),
+             QStringLiteral("Copy palette as"));
+
+    // The first entry is chosen as the menu opens: Enter copies the codes.
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown_codes(window));
 }
 
 void TestPreviewWindow::swatch_keeps_its_colour_data()
@@ -627,6 +636,33 @@ void TestPreviewWindow::tells_screen_readers_what_it_shows()
     QCOMPARE(swatch->text(QAccessible::Name), QStringLiteral("Copied %1").arg(copied->hex_color));
     QTRY_COMPARE_WITH_TIMEOUT(copied->text(), copied->hex_color, 5000);
     QCOMPARE(swatch->text(QAccessible::Name), QStringLiteral("Copy %1").arg(copied->hex_color));
+}
+
+void TestPreviewWindow::names_the_picture_data()
+{
+    QTest::addColumn<PictureName>("picture");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("picture_label");
+    QTest::newRow("a file") << PictureName(QStringLiteral("coffee.png"))
+                            << "Dominant colours of coffee.png, the most common first"
+                            << "Picture: coffee.png";
+    QTest::newRow("a paste") << PictureName::pasted_image()
+                             << "Dominant colours of the pasted image, the most common first"
+                             << "Picture: Pasted image";
+    QTest::newRow("none") << PictureName()
+                          << "Dominant colours of the picture, the most common first"
+                          << "Picture";
+}
+
+void TestPreviewWindow::names_the_picture()
+{
+    QFETCH(PictureName, picture);
+    QFETCH(QString, description);
+    QFETCH(QString, picture_label);
+    const PreviewWindow window(SourceImage(fixtures::photo_like_image(QSize(60, 40))), ten_colors(),
+                               picture);
+    QCOMPARE(window.accessibleDescription(), description);
+    QCOMPARE(preview_label(window)->accessibleName(), picture_label);
 }
 
 void TestPreviewWindow::content_stays_together_and_centred_data()

@@ -1,5 +1,7 @@
 #include "color_button.h"
 
+#include "accessible_button.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -24,6 +26,17 @@ QString copy_action(const QString &hex_color)
     return QStringLiteral("Copy %1").arg(hex_color);
 }
 
+// A push button named by what it does, or has just done: a name that follows the label, so that
+// the label's change is the one change of name that screen readers are told of.
+QAccessibleInterface *accessible_swatch(const QString &class_name, QObject *object)
+{
+    if (class_name != QLatin1String(ColorButton::staticMetaObject.className()))
+        return nullptr;
+    auto *swatch = static_cast<ColorButton *>(object);
+    return new AccessibleButton(
+            swatch, [swatch] { swatch->click(); }, [swatch] { return swatch->spoken_name(); });
+}
+
 bool is_arrow_key(int key)
 {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
@@ -38,12 +51,12 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
       original_text(hex_color),
       feedback_timer(new QTimer(this))
 {
+    // Installing it again is a no-op; here, so that every swatch has it.
+    QAccessible::installFactory(accessible_swatch);
     setText(hex_color);
     setFixedSize(swatch_size);
     setCursor(Qt::PointingHandCursor);
-    const QString action = copy_action(hex_color);
-    setAccessibleName(action);
-    setToolTip(action);
+    setToolTip(copy_action(hex_color));
     // Reached with Tab or the arrow keys and pressed with the space bar or Enter, never by Enter
     // as a dialog's default.
     setFocusPolicy(Qt::StrongFocus);
@@ -60,6 +73,13 @@ void ColorButton::show_share(double share)
     const QString covered = QStringLiteral("%1 % of the picture").arg(std::lround(share * 100));
     setToolTip(QStringLiteral("%1 \u00b7 %2").arg(copy_action(hex_color), covered));
     setAccessibleDescription(covered);
+}
+
+QString ColorButton::spoken_name() const
+{
+    if (text() == original_text)
+        return copy_action(hex_color);
+    return QStringLiteral("Copied %1").arg(hex_color);
 }
 
 void ColorButton::keyPressEvent(QKeyEvent *event)
@@ -79,9 +99,6 @@ void ColorButton::keyPressEvent(QKeyEvent *event)
 void ColorButton::copy_to_clipboard()
 {
     QGuiApplication::clipboard()->setText(hex_color);
-    // Before the label, so that a screen reader told of either change reads the new name; Qt
-    // sends the name-changed event for each.
-    setAccessibleName(QStringLiteral("Copied %1").arg(hex_color));
     setText(QString(check_mark));
     setStyleSheet(_get_style(true));
     feedback_timer->start(feedback_ms); // restarts a running timer: 800 ms after the last click
@@ -89,7 +106,6 @@ void ColorButton::copy_to_clipboard()
 
 void ColorButton::reset_text()
 {
-    setAccessibleName(copy_action(hex_color));
     setText(original_text);
     setStyleSheet(_get_style());
 }

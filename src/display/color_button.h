@@ -19,6 +19,9 @@ public:
     // Tells in the tooltip and to screen readers how much of the picture the colour covers: a
     // share from 0 to 1, shown as a whole percent.
     void show_share(double share);
+    // What screen readers call the swatch: what a click does ("Copy ff0800"), and while the
+    // check mark shows, what it did ("Copied ff0800").
+    QString spoken_name() const;
 
     const RgbColor color;
     const QString hex_color; // six lowercase hex digits, no '#'

@@ -81,21 +81,16 @@ std::optional<QPoint> grid_step(int key)
     }
 }
 
-QString described_picture(const QString &picture_name)
-{
-    return picture_name.isEmpty() ? QStringLiteral("the picture") : picture_name;
-}
-
 } // namespace
 
 PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
-                             const QString &picture_name, const std::vector<long long> &counts)
+                             const PictureName &picture_name, const std::vector<long long> &counts)
 {
     // Installing it again is a no-op; here, so that every palette window has it.
     QAccessible::installFactory(accessible_window);
     setWindowTitle(QStringLiteral("Color Palette"));
     setAccessibleDescription(QStringLiteral("Dominant colours of %1, the most common first")
-                                     .arg(described_picture(picture_name)));
+                                     .arg(picture_name.in_sentence()));
     setStyleSheet(
             QStringLiteral("QWidget { background-color: palette(window); color: palette(text); }"));
 
@@ -141,16 +136,16 @@ bool PreviewWindow::move_focus_within_grid(int key)
     return true;
 }
 
-QLabel *PreviewWindow::make_preview(const SourceImage &image, const QString &picture_name)
+QLabel *PreviewWindow::make_preview(const SourceImage &image, const PictureName &picture_name)
 {
     // The size the whole picture would take, fitted into the preview's size; the pixels, which
     // may have been decoded smaller, are resampled to exactly that, in the screen's pixels.
     const QSize size = image.size().scaled(preview_size(image.size()), Qt::KeepAspectRatio);
     auto *label = new QLabel(this);
     label->setAlignment(Qt::AlignCenter);
-    label->setAccessibleName(picture_name.isEmpty()
-                                     ? QStringLiteral("Picture")
-                                     : QStringLiteral("Picture: %1").arg(picture_name));
+    const QString &name = picture_name.on_its_own();
+    label->setAccessibleName(name.isEmpty() ? QStringLiteral("Picture")
+                                            : QStringLiteral("Picture: %1").arg(name));
     // A side that truncates to zero leaves the label without a picture.
     if (!size.isEmpty())
         label->setPixmap(sharp_pixmap(image.rgb(), size, devicePixelRatio()));
@@ -179,13 +174,16 @@ QGridLayout *PreviewWindow::make_swatches(const Palette &palette,
     return grid;
 }
 
-void PreviewWindow::make_copy_menu(const Palette &palette, const QString &picture_name)
+void PreviewWindow::make_copy_menu(const Palette &palette, const PictureName &picture_name)
 {
     copy_menu = new QMenu(this);
+    // What screen readers say as it opens, before its first entry.
+    copy_menu->setAccessibleName(QStringLiteral("Copy palette as"));
     const std::pair<QString, QString> entries[] = {
         { QStringLiteral("Copy Palette"), palette_codes(palette) },
         { QStringLiteral("Copy as CSS"), css_palette(palette) },
-        { QStringLiteral("Copy as GIMP Palette"), gimp_palette(palette, picture_name) },
+        { QStringLiteral("Copy as GIMP Palette"),
+          gimp_palette(palette, picture_name.on_its_own()) },
         { QStringLiteral("Copy as JSON"), json_palette(palette) },
     };
     for (const auto &[label, text] : entries) {
@@ -219,9 +217,11 @@ void PreviewWindow::contextMenuEvent(QContextMenuEvent *event)
 }
 
 // From the keyboard the menu opens at the focused swatch, where the person is, rather than
-// wherever the pointer was left.
+// wherever the pointer was left, with its first entry chosen: Enter takes it, and a screen
+// reader says it at once.
 void PreviewWindow::show_copy_menu_at_focus()
 {
     const QWidget *anchor = focusWidget() ? focusWidget() : this;
     copy_menu->popup(anchor->mapToGlobal(anchor->rect().center()));
+    copy_menu->setActiveAction(copy_menu->actions().constFirst());
 }

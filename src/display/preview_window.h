@@ -2,6 +2,7 @@
 #define PREVIEW_WINDOW_H
 
 #include "palette.h"
+#include "picture_name.h"
 
 #include <QWidget>
 
@@ -22,7 +23,7 @@ public:
     // the palette copied for other programs; counts, the pixels of each colour's cluster in
     // palette order, give each swatch its share of the picture.
     PreviewWindow(const SourceImage &image, const Palette &palette,
-                  const QString &picture_name = QString(),
+                  const PictureName &picture_name = PictureName(),
                   const std::vector<long long> &counts = {});
 
 protected:
@@ -30,9 +31,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLabel *make_preview(const SourceImage &image, const QString &picture_name);
+    QLabel *make_preview(const SourceImage &image, const PictureName &picture_name);
     QGridLayout *make_swatches(const Palette &palette, const std::vector<long long> &counts);
-    void make_copy_menu(const Palette &palette, const QString &picture_name);
+    void make_copy_menu(const Palette &palette, const PictureName &picture_name);
     void add_menu_keys();
     void show_copy_menu_at_focus();
     bool move_focus_within_grid(int key);

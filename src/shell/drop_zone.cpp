@@ -1,5 +1,6 @@
 #include "drop_zone.h"
 
+#include "accessible_button.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
 #include "decoding/source_image.h"
@@ -15,15 +16,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -32,7 +38,8 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr QSize drop_zone_size(200, 200);
 constexpr int label_spacing = 8;
-constexpr auto pasted_image_name = "Pasted image"_L1;
+constexpr int focus_frame_width = 2;
+constexpr int focus_frame_radius = 6;
 // A palette window found this far from where it was put has been moved by the user; closer, it
 // is the rounding of its frame at a fractional scale factor.
 constexpr int moved_threshold = 2;
@@ -57,7 +64,18 @@ QString first_path(const QList<QUrl> &urls)
     return urls.constFirst().toLocalFile();
 }
 
-// Both letter cases: the dialog matches names as the file system does, and cameras write .JPG.
+// Both letter cases: a desktop's own dialog may match names as the file system does, and
+// cameras write .JPG. The dialog shows the filter by its name alone (HideNameFilterDetails).
+// "PNG, JPEG, GIF, BMP or WebP", as the formats are offered.
+QString format_names()
+{
+    QStringList titles;
+    for (const ImageFormat &format : image_formats)
+        titles << format.title;
+    const QString last = titles.takeLast();
+    return QStringLiteral("%1 or %2").arg(titles.join(QStringLiteral(", ")), last);
+}
+
 QString image_file_filter()
 {
     QStringList patterns;
@@ -69,13 +87,31 @@ QString image_file_filter()
             patterns << pattern << pattern.toUpper();
         }
     }
-    return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
+    return QStringLiteral("%1 images (%2)").arg(format_names(), patterns.join(u' '));
 }
 
 QString ask_for_image_file(QWidget *parent)
 {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Image"), QString(),
-                                        image_file_filter());
+                                        image_file_filter(), nullptr,
+                                        QFileDialog::HideNameFilterDetails);
+}
+
+// A push button for screen readers, whose labels are its picture; their Press opens the chooser
+// once their call has returned, not inside it, where the dialog would hold their reply up.
+QAccessibleInterface *accessible_drop_zone(const QString &class_name, QObject *object)
+{
+    if (class_name != QLatin1String(DropZone::staticMetaObject.className()))
+        return nullptr;
+    auto *zone = static_cast<DropZone *>(object);
+    return new AccessibleButton(zone,
+                                [zone] { QTimer::singleShot(0, zone, &DropZone::choose_file); });
+}
+
+// The keys that press a button.
+bool is_press_key(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 QString key_name(QKeySequence::StandardKey key)
@@ -120,6 +156,16 @@ void accept_as_copy(QDropEvent *event)
     }
 }
 
+// The screen's available area in the logical pixels that lie wholly on it. At a fractional
+// scale factor the last row and column fall partly past its edge, and a frame's width, rounded
+// to logical pixels, may be short by as much: that row and column are left free.
+QRect whole_pixels(const QScreen &screen)
+{
+    const qreal ratio = screen.devicePixelRatio();
+    const QRect available = screen.availableGeometry();
+    return ratio == std::floor(ratio) ? available : available.adjusted(0, 0, -1, -1);
+}
+
 void report_failure(const char *description)
 {
     QTextStream(stdout) << "Error loading image: " << QString::fromUtf8(description) << Qt::endl;
@@ -130,29 +176,42 @@ void report_failure(const char *description)
 DropZone::DropZone(QWidget *parent)
     : QFrame(parent),
       paste_action(key_action(QKeySequence::Paste, this)),
-      file_chooser(ask_for_image_file)
+      file_chooser(ask_for_image_file),
+      plus_label(centred_label(
+              QStringLiteral("+"),
+              QStringLiteral(
+                      "QLabel { font-size: 48px; font-weight: light; color: palette(text); }"),
+              this))
 {
+    // Installing it again is a no-op; here, so that every drop zone has it.
+    QAccessible::installFactory(accessible_drop_zone);
     setFixedSize(drop_zone_size);
     setAcceptDrops(true);
+    // Reached with the keyboard as a button is; the window's one control has the focus as it
+    // opens.
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Drop an image file"));
     setAccessibleDescription(
-            QStringLiteral("Drop a PNG, JPEG, GIF, BMP or WebP image here to get"
-                           " its ten dominant colours, or click to choose one"
-                           " (%1); %2 pastes a copied image")
-                    .arg(key_name(QKeySequence::Open), key_name(QKeySequence::Paste)));
+            QStringLiteral("Drop a %1 image here to get its ten dominant colours, or click to"
+                           " choose one (%2); %3 pastes a copied image")
+                    .arg(format_names(), key_name(QKeySequence::Open),
+                         key_name(QKeySequence::Paste)));
     connect(paste_action, &QAction::triggered, this, &DropZone::paste);
     connect(key_action(QKeySequence::Open, this), &QAction::triggered, this,
             &DropZone::choose_file);
-    setStyleSheet(QStringLiteral("QFrame { background-color: transparent; border: none; }"
-                                 " QLabel { color: palette(text); font-size: 14px; }"));
+    // By class, and its labels as its direct children: the rules reach no dialog opened over it.
+    // With the focus, a frame in the highlight colour, which the labels keep their places in.
+    setStyleSheet(QStringLiteral("DropZone { background-color: transparent; border: none; }"
+                                 " DropZone > QLabel { color: palette(text); font-size: 14px; }"
+                                 " DropZone:focus { border: %1px solid palette(highlight);"
+                                 " border-radius: %2px; }")
+                          .arg(focus_frame_width)
+                          .arg(focus_frame_radius));
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(label_spacing);
     layout->addStretch();
-    layout->addWidget(centred_label(
-            QStringLiteral("+"),
-            QStringLiteral("QLabel { font-size: 48px; font-weight: light; color: palette(text); }"),
-            this));
+    layout->addWidget(plus_label);
     layout->addWidget(centred_label(
             QStringLiteral("Drop Image"),
             QStringLiteral("QLabel { font-size: 14px; color: palette(text); }"), this));
@@ -187,6 +246,14 @@ void DropZone::dropEvent(QDropEvent *event)
         event->ignore();
 }
 
+void DropZone::keyPressEvent(QKeyEvent *event)
+{
+    if (is_press_key(event->key()) && !event->isAutoRepeat())
+        choose_file();
+    else
+        QFrame::keyPressEvent(event);
+}
+
 void DropZone::mouseReleaseEvent(QMouseEvent *event)
 {
     // A click: the press went to the drop zone too, and the release is still over it.
@@ -208,7 +275,7 @@ bool DropZone::paste()
     const QList<QUrl> urls = urls_of(copied);
     if (std::any_of(urls.begin(), urls.end(), is_accepted_image))
         return open_file(first_path(urls));
-    return show_palette([copied] { return pasted_image(copied); }, pasted_image_name);
+    return show_palette([copied] { return pasted_image(copied); }, PictureName::pasted_image());
 }
 
 void DropZone::choose_file()
@@ -219,7 +286,7 @@ void DropZone::choose_file()
 }
 
 bool DropZone::show_palette(const std::function<SourceImage()> &open_picture,
-                            const QString &picture_name)
+                            const PictureName &picture_name)
 {
     try {
         process_image(open_picture(), picture_name);
@@ -230,7 +297,7 @@ bool DropZone::show_palette(const std::function<SourceImage()> &open_picture,
     }
 }
 
-void DropZone::process_image(const SourceImage &image, const QString &picture_name)
+void DropZone::process_image(const SourceImage &image, const PictureName &picture_name)
 {
     // Closed before the extraction starts, so that a failure leaves no palette window open.
     close_preview_window();
@@ -240,6 +307,9 @@ void DropZone::process_image(const SourceImage &image, const QString &picture_na
                                                      extraction.counts);
     preview_window->addAction(paste_action);
     place_preview_window();
+    // Watched until it is first shown, when it has a frame of its own.
+    preview_window->winId();
+    preview_window->windowHandle()->installEventFilter(this);
     preview_window->show();
     // The keys reach the palette at once, and its focused swatch shows its ring.
     preview_window->activateWindow();
@@ -254,17 +324,55 @@ void DropZone::close_preview_window()
 }
 
 // Beside the drop window, where it doesn't cover the drop zone. Not yet shown, the palette
-// window has no frame: it gets one like the drop window's.
+// window has no frame: it gets one like the drop window's, as far as can be known.
 void DropZone::place_preview_window()
 {
-    const QWidget *drop_window = window();
-    const QMargins frame = frame_margins(drop_window);
+    const QMargins frame = frame_margins(window());
     const QSize size = preview_window->size();
-    placed_at = palette_window_position(drop_window->frameGeometry(), size.grownBy(frame),
-                                        drop_window->screen()->availableGeometry(), moved_to);
+    placed_at = palette_window_position_for(size.grownBy(frame));
     // Placed by its inside, as Qt places windows unless told otherwise: a window placed by its
     // frame keeps that gravity, and a later move asked of the window manager moves the frame.
     preview_window->setGeometry(QRect(placed_at + QPoint(frame.left(), frame.top()), size));
+}
+
+// Placed again by the frame that the window manager has given it, which need not be the drop
+// window's: a window that can be resized may have a grip along its foot.
+void DropZone::place_preview_window_by_its_frame()
+{
+    const QWindow *shown = preview_window->windowHandle();
+    const QPoint better = palette_window_position_for(shown->frameGeometry().size());
+    if (better == shown->frameGeometry().topLeft())
+        return;
+    placed_at = better;
+    const QMargins frame = shown->frameMargins();
+    preview_window->setGeometry(
+            QRect(better + QPoint(frame.left(), frame.top()), preview_window->size()));
+}
+
+QPoint DropZone::palette_window_position_for(QSize frame) const
+{
+    const QWidget *drop_window = window();
+    return palette_window_position(drop_window->frameGeometry(), plus_on_screen(), frame,
+                                   whole_pixels(*drop_window->screen()), moved_to);
+}
+
+// Where the "+" is drawn, on the screen.
+QRect DropZone::plus_on_screen() const
+{
+    const QSize glyph = plus_label->fontMetrics().size(Qt::TextSingleLine, plus_label->text());
+    const QRect drawn = QStyle::alignedRect(layoutDirection(), plus_label->alignment(), glyph,
+                                            plus_label->contentsRect());
+    return { plus_label->mapToGlobal(drawn.topLeft()), drawn.size() };
+}
+
+bool DropZone::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *shown = preview_window ? preview_window->windowHandle() : nullptr;
+    if (watched == shown && event->type() == QEvent::Expose && shown->isExposed()) {
+        shown->removeEventFilter(this);
+        place_preview_window_by_its_frame();
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void DropZone::remember_where_the_user_moved_it()

@@ -1,6 +1,8 @@
 #ifndef DROP_ZONE_H
 #define DROP_ZONE_H
 
+#include "picture_name.h"
+
 #include <QFrame>
 #include <QPoint>
 
@@ -11,6 +13,7 @@
 
 class PreviewWindow;
 class QAction;
+class QLabel;
 class SourceImage;
 
 // The area that takes image files, dropped, pasted or chosen, and opens a palette window for
@@ -32,9 +35,9 @@ public:
     // picture that can't be opened leaves the open palette window as it was. Tells whether a
     // window opened.
     bool show_palette(const std::function<SourceImage()> &open_picture,
-                      const QString &picture_name = QString());
+                      const PictureName &picture_name = PictureName());
     // Puts a new palette window for the image in place of the current one; throws ImageError.
-    void process_image(const SourceImage &image, const QString &picture_name = QString());
+    void process_image(const SourceImage &image, const PictureName &picture_name = PictureName());
     void close_preview_window();
 
     // The file at path down the road of a drop, whatever its name: the decoder tells its format.
@@ -50,16 +53,24 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // Space and Enter open the chooser, as a click does.
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The palette window's first exposure, once it has its own frame.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place_preview_window();
+    void place_preview_window_by_its_frame();
+    QPoint palette_window_position_for(QSize frame) const;
+    QRect plus_on_screen() const;
     void remember_where_the_user_moved_it();
 
     // Ctrl+V here and in the palette window: the drop zone owns it, so that a paste in the
     // palette window survives that window's replacement.
     QAction *const paste_action;
     FileChooser file_chooser;
+    QLabel *const plus_label; // which the palette window never covers
 
     // A top-level window without a Qt parent, so the drop zone owns it itself. After it has
     // been closed it stays here until the next successful drop replaces it.

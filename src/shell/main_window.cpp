@@ -2,6 +2,7 @@
 
 #include "drop_zone.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,6 +14,15 @@ namespace {
 
 constexpr QSize window_size(220, 220);
 constexpr int window_margin = 10;
+
+// The platform's keys to quit, Ctrl+Q on Linux desktops; Ctrl+Q too where it has none.
+QList<QKeySequence> quit_keys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty())
+        keys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    return keys;
+}
 
 } // namespace
 
@@ -28,6 +38,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), dropzone(new Drop
     setCentralWidget(central);
 
     setStyleSheet(QStringLiteral("QMainWindow { background-color: palette(window); }"));
+
+    // Ctrl+Q in either window: the palette window is a window of its own, so the key is the
+    // application's. Closing this window closes both and ends the program.
+    auto *quit = new QAction(this);
+    quit->setShortcuts(quit_keys());
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
 }
 
 void MainWindow::open_file(const QString &path)

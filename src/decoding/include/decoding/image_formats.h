@@ -23,6 +23,7 @@ struct ImageSignature
 struct ImageFormat
 {
     QLatin1StringView name; // as Qt's image readers name it
+    QLatin1StringView title; // as people name it
     QLatin1StringView mime_type;
     std::array<QLatin1StringView, 2> extensions; // with the dot; an unused one is empty
     std::array<ImageSignature, 2> signatures; // an unused one is empty
@@ -32,22 +33,27 @@ struct ImageFormat
 // file's bytes, even where Qt could read others.
 inline constexpr std::array<ImageFormat, 5> image_formats{ {
         { QLatin1StringView("png"),
+          QLatin1StringView("PNG"),
           QLatin1StringView("image/png"),
           { QLatin1StringView(".png") },
           { { { QByteArrayView("\x89PNG\r\n\x1a\n") } } } },
         { QLatin1StringView("jpeg"),
+          QLatin1StringView("JPEG"),
           QLatin1StringView("image/jpeg"),
           { QLatin1StringView(".jpg"), QLatin1StringView(".jpeg") },
           { { { QByteArrayView("\xff\xd8\xff") } } } },
         { QLatin1StringView("gif"),
+          QLatin1StringView("GIF"),
           QLatin1StringView("image/gif"),
           { QLatin1StringView(".gif") },
           { { { QByteArrayView("GIF87a") }, { QByteArrayView("GIF89a") } } } },
         { QLatin1StringView("bmp"),
+          QLatin1StringView("BMP"),
           QLatin1StringView("image/bmp"),
           { QLatin1StringView(".bmp") },
           { { { QByteArrayView("BM") } } } },
         { QLatin1StringView("webp"),
+          QLatin1StringView("WebP"),
           QLatin1StringView("image/webp"),
           { QLatin1StringView(".webp") },
           { { { QByteArrayView("RIFF"), QByteArrayView("WEBP") } } } },
