@@ -83,6 +83,7 @@ private slots:
     void photos_are_upright();
     void every_kind_of_pixel_data();
     void every_kind_of_pixel();
+    void opaque_pixels_fit_alike();
 
 private:
     Palette palette_of_file(const QByteArray &bytes);
@@ -135,6 +136,7 @@ void TestImageKinds::profiles_give_srgb_codes()
 
 void TestImageKinds::photos_are_upright_data()
 {
+    QTest::addColumn<QByteArray>("format");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("stored");
     QTest::addColumn<QSize>("upright");
@@ -143,32 +145,66 @@ void TestImageKinds::photos_are_upright_data()
 
     const QSize wide(48, 32);
     const QSize tall(32, 48);
-    QTest::newRow("as stored") << 1 << wide << wide << wide << quadrant_colors[0];
-    QTest::newRow("upside down") << 3 << wide << wide << wide << quadrant_colors[3];
-    QTest::newRow("quarter turn clockwise") << 6 << wide << tall << tall << quadrant_colors[2];
-    QTest::newRow("quarter turn anticlockwise") << 8 << wide << tall << tall << quadrant_colors[1];
+    // A PNG's eXIf chunk and a WebP's EXIF chunk turn the picture as a JPEG's tag does.
+    for (const char *format : { "jpeg", "png", "webp" }) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(format, name)))
+                    << QByteArray(format);
+        };
+        row("as stored") << 1 << wide << wide << wide << quadrant_colors[0];
+        row("upside down") << 3 << wide << wide << wide << quadrant_colors[3];
+        row("quarter turn clockwise") << 6 << wide << tall << tall << quadrant_colors[2];
+        row("quarter turn anticlockwise") << 8 << wide << tall << tall << quadrant_colors[1];
+    }
     // Decoded at a quarter of the stored size, then turned.
-    QTest::newRow("large, reduced decode")
-            << 6 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600) << quadrant_colors[2];
+    QTest::newRow("jpeg, large, reduced decode")
+            << QByteArray("jpeg") << 6 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600)
+            << quadrant_colors[2];
+    QTest::newRow("png, large, reduced decode")
+            << QByteArray("png") << 6 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600)
+            << quadrant_colors[2];
+    QTest::newRow("webp, large, reduced decode")
+            << QByteArray("webp") << 8 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600)
+            << quadrant_colors[1];
 }
 
 void TestImageKinds::photos_are_upright()
 {
+    QFETCH(QByteArray, format);
     QFETCH(int, orientation);
     QFETCH(QSize, stored);
     QFETCH(QSize, upright);
     QFETCH(QSize, decoded);
     QFETCH(QRgb, top_left);
 
-    const QByteArray jpeg =
-            fixtures::with_orientation(encoded(quadrants(stored), "jpeg"), orientation);
+    const QByteArray file =
+            fixtures::with_orientation(encoded(quadrants(stored), format), orientation);
     const SourceImage image =
-            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("photo.jpg"), jpeg));
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("photo"), file));
     QCOMPARE(image.size(), upright);
     QCOMPARE(image.rgb().size(), decoded);
     const QRgb corner = image.rgb().pixel(decoded.width() / 8, decoded.height() / 8);
     QVERIFY2(largest_difference({ qRed(corner), qGreen(corner), qBlue(corner) }, top_left) <= 16,
              qPrintable(QString::number(corner, 16)));
+}
+
+void TestImageKinds::opaque_pixels_fit_alike()
+{
+    // Large enough to be resampled for the clustering: the picture goes the way of an opaque
+    // one from there on, whatever its file held.
+    const QImage photo = fixtures::photo_like_image(QSize(640, 480));
+    const QImage with_alpha = photo.convertToFormat(QImage::Format_ARGB32);
+    const QByteArray rgba_png = encoded(with_alpha, "png");
+    QCOMPARE(QImage::fromData(rgba_png).hasAlphaChannel(), true);
+
+    const SourceImage opaque_rgba = open_image(
+            fixtures::write_file(QDir(dir.path()), QStringLiteral("rgba.png"), rgba_png));
+    QCOMPARE(opaque_rgba.rgb().format(), QImage::Format_RGB32);
+    const Palette expected = palette_of_file(encoded(photo, "png"));
+    const Palette fitted = extract_colors(opaque_rgba);
+    QCOMPARE(fitted.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        QCOMPARE(hex_code(fitted[i]), hex_code(expected[i]));
 }
 
 void TestImageKinds::every_kind_of_pixel_data()

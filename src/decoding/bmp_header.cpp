@@ -42,9 +42,14 @@ bool BmpHeader::rows_fit(qint64 available) const
             || compression == alpha_bit_fields;
     if (!raw)
         return image_size <= data_available;
-    // Compared by division: the product of a forged width and height overflows.
-    const qint64 row_size = (qint64(size.width()) * bits + 31) / 32 * 4;
-    return size.height() == 0 || row_size <= data_available / size.height();
+    // Every row whole, but the last one's padding may be missing: some writers leave it out,
+    // and every pixel is there. Compared by division: the product of a forged width and height
+    // overflows.
+    const qint64 last_row = (qint64(size.width()) * bits + 7) / 8;
+    const qint64 row_size = (last_row + 3) / 4 * 4;
+    if (size.height() == 0 || last_row > data_available)
+        return size.height() == 0;
+    return size.height() == 1 || row_size <= (data_available - last_row) / (size.height() - 1);
 }
 
 std::optional<BmpHeader> read_bmp_header(QIODevice &device)

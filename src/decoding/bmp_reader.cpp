@@ -28,16 +28,47 @@ constexpr quint32 run_length_8 = 1;
 constexpr quint32 run_length_4 = 2;
 constexpr quint32 bit_fields = 3;
 constexpr int max_colors = 256;
+constexpr int entry_size = 4; // blue, green, red and a byte left unused
+constexpr int core_entry_size = 3; // the oldest OS/2 bitmaps leave out the unused byte
 
-// Where a channel sits in a 16- or 32-bit pixel, and what its value is multiplied by to span
-// 0-255, as Qt's reader does it: 256 / (the channel's largest value + 1).
-struct Channel
+// Where a channel sits in a 16- or 32-bit pixel, and its values spread over 0-255: each value
+// × 255 / the channel's largest value, rounded, so that a channel of any width (1 bit, 5, or 10
+// as in 10-10-10-2 bitmaps) reaches full brightness. Channels of up to 16 bits go through a
+// table: a division per channel and pixel would slow a large bitmap down several times.
+class Channel
 {
+public:
+    Channel() = default;
+    explicit Channel(quint32 channel_mask) : mask(channel_mask)
+    {
+        while (mask >> shift && !(mask >> shift & 1))
+            ++shift;
+        largest = mask >> shift;
+        if (largest > 0 && largest <= max_tabled) {
+            levels.resize(std::size_t(largest) + 1);
+            for (quint32 value = 0; value <= largest; ++value)
+                levels[value] = uchar(scaled(value));
+        }
+    }
+
+    int value_in(quint32 pixel) const
+    {
+        const quint32 value = (pixel & mask) >> shift;
+        return levels.empty() ? scaled(value) : levels[value];
+    }
+
+private:
+    static constexpr quint32 max_tabled = 0xffff;
+
+    int scaled(quint32 value) const
+    {
+        return largest == 0 ? 0 : int((quint64(value) * 255 + largest / 2) / largest);
+    }
+
     quint32 mask = 0;
     int shift = 0;
-    int scale = 0;
-
-    quint32 value_in(quint32 pixel) const { return ((pixel & mask) >> shift) * scale; }
+    quint32 largest = 0;
+    std::vector<uchar> levels;
 };
 
 struct BmpLayout
@@ -69,43 +100,25 @@ bool has_table_after_header(quint32 header_size)
     return has_known_header(header_size) || header_size == os2_header_size;
 }
 
-// The colour table right after the header: blue, green, red and a byte left unused. Indices
-// past its end are black, as in Qt's reader.
-std::vector<QRgb> color_table(const QByteArray &bytes, qsizetype start, int count)
+// The colour table right after the header, its entries blue, green and red first. Indices past
+// its end are black, as in Qt's reader.
+std::vector<QRgb> color_table(const QByteArray &bytes, qsizetype start, int count, int entry)
 {
-    if (bytes.size() < start + 4 * qsizetype(count))
+    if (bytes.size() < start + entry * qsizetype(count))
         return {};
     std::vector<QRgb> colors(max_colors, qRgb(0, 0, 0));
     for (int i = 0; i < count; ++i) {
-        const auto *entry = reinterpret_cast<const uchar *>(bytes.constData() + start + 4 * i);
-        colors[std::size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
+        const auto *entry_at =
+                reinterpret_cast<const uchar *>(bytes.constData() + start + entry * i);
+        colors[std::size_t(i)] = qRgb(entry_at[2], entry_at[1], entry_at[0]);
     }
     return colors;
 }
 
-// Nothing for a mask whose values would overflow the scale, which Qt's reader refuses.
-std::optional<Channel> channel_of(quint32 mask)
+void take_masks(BmpLayout &layout, const std::array<quint32, 4> &masks)
 {
-    Channel channel{ mask, 0, 0 };
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++channel.shift;
-    }
-    if (mask == 0xffffffffU)
-        return std::nullopt;
-    channel.scale = int(256 / (mask + 1));
-    return channel;
-}
-
-bool take_masks(BmpLayout &layout, const std::array<quint32, 4> &masks)
-{
-    for (std::size_t i = 0; i < masks.size(); ++i) {
-        const std::optional<Channel> channel = channel_of(masks[i]);
-        if (!channel)
-            return false;
-        layout.channels[i] = *channel;
-    }
-    return true;
+    for (std::size_t i = 0; i < masks.size(); ++i)
+        layout.channels[i] = Channel(masks[i]);
 }
 
 // The colours of a bitmap of up to 8 bits a pixel; false for one this reader leaves to Qt's.
@@ -116,8 +129,21 @@ bool read_color_table(BmpLayout &layout, const QByteArray &bytes, quint32 header
     const quint32 count = used == 0 ? 1U << layout.bits : used;
     if (!has_table_after_header(header_size) || count > max_colors)
         return false;
-    layout.colors = color_table(bytes, file_header_size + header_size, int(count));
-    headers_end += 4 * qint64(count);
+    layout.colors = color_table(bytes, file_header_size + header_size, int(count), entry_size);
+    headers_end += entry_size * qint64(count);
+    return !layout.colors.empty();
+}
+
+// The colours of one of the oldest OS/2 bitmaps, whose header has no count: the table fills
+// the room before the pixel offset, one entry an index at most (or all of them where the offset
+// leaves no room, as Qt's reader takes it).
+bool read_core_color_table(BmpLayout &layout, const QByteArray &bytes, qint64 &headers_end)
+{
+    const qint64 full = qint64(1) << layout.bits;
+    const qint64 room = (layout.pixels_at - headers_end) / core_entry_size;
+    const qint64 count = room > 0 ? std::min(full, room) : full;
+    layout.colors = color_table(bytes, headers_end, int(count), core_entry_size);
+    headers_end += core_entry_size * count;
     return !layout.colors.empty();
 }
 
@@ -128,8 +154,10 @@ bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_si
                    quint32 compression, qint64 &headers_end)
 {
     if (compression == uncompressed) {
-        return layout.bits == 16 ? take_masks(layout, { 0x7c00, 0x03e0, 0x001f, 0 })
-                                 : take_masks(layout, { 0xff0000, 0xff00, 0xff, 0 });
+        take_masks(layout,
+                   layout.bits == 16 ? std::array<quint32, 4>{ 0x7c00, 0x03e0, 0x001f, 0 }
+                                     : std::array<quint32, 4>{ 0xff0000, 0xff00, 0xff, 0 });
+        return true;
     }
     const int masks_at = file_header_size + int(info_header_size);
     if (!has_known_header(header_size) || bytes.size() < masks_at + 16)
@@ -138,20 +166,22 @@ bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_si
     if (header_size == info_header_size)
         headers_end += 12;
     layout.has_alpha = alpha != 0;
-    return take_masks(layout,
-                      { number_at(bytes, masks_at), number_at(bytes, masks_at + 4),
-                        number_at(bytes, masks_at + 8), alpha });
+    take_masks(layout,
+               { number_at(bytes, masks_at), number_at(bytes, masks_at + 4),
+                 number_at(bytes, masks_at + 8), alpha });
+    return true;
 }
 
 // The layout of a bitmap this reader takes, or nothing: uncompressed at any depth, run-length
 // encoded at 4 and 8 bits, or bit fields at 16 and 32 bits (not after an OS/2 header), with a
-// header of 40, 64, 108 or 124 bytes (16, 24 and 32 bits uncompressed whatever the header). The
-// oldest OS/2 bitmaps, of 12-byte headers, are left to Qt's reader.
+// header of 12 (the oldest OS/2 bitmaps, always uncompressed), 40, 64, 108 or 124 bytes (16, 24
+// and 32 bits uncompressed whatever the header).
 std::optional<BmpLayout> layout_of(const BmpHeader &header)
 {
     const QByteArray &bytes = header.bytes;
-    if (bytes.size() < file_header_size + int(info_header_size)
-        || header.header_size < info_header_size)
+    if (!header.is_core()
+        && (bytes.size() < file_header_size + int(info_header_size)
+            || header.header_size < info_header_size))
         return std::nullopt;
     const quint32 header_size = quint32(header.header_size);
     const int bits = header.bits;
@@ -165,7 +195,9 @@ std::optional<BmpLayout> layout_of(const BmpHeader &header)
     bool taken = false;
     layout.run_length = (bits == 8 && compression == run_length_8)
             || (bits == 4 && compression == run_length_4);
-    if (indexed && (compression == uncompressed || layout.run_length))
+    if (indexed && header.is_core())
+        taken = read_core_color_table(layout, bytes, headers_end);
+    else if (indexed && (compression == uncompressed || layout.run_length))
         taken = read_color_table(layout, bytes, header_size, headers_end);
     else if (packed && (compression == uncompressed || (compression == bit_fields && bits != 24)))
         taken = read_channels(layout, bytes, header_size, compression, headers_end);
@@ -204,9 +236,8 @@ void convert_row(const BmpLayout &layout, const uchar *stored, QRgb *row)
         for (int x = 0; x < width; ++x, stored += step) {
             const quint32 pixel = step == 2 ? qFromLittleEndian<quint16>(stored)
                                             : qFromLittleEndian<quint32>(stored);
-            row[x] = qRgba(int(red.value_in(pixel)), int(green.value_in(pixel)),
-                           int(blue.value_in(pixel)),
-                           layout.has_alpha ? int(alpha.value_in(pixel)) : 0xff);
+            row[x] = qRgba(red.value_in(pixel), green.value_in(pixel), blue.value_in(pixel),
+                           layout.has_alpha ? alpha.value_in(pixel) : 0xff);
         }
     }
 }
@@ -233,12 +264,15 @@ void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
 {
     const int height = layout.size.height();
     const qint64 stride = (qint64(layout.size.width()) * layout.bits + 31) / 32 * 4;
+    // The last row's padding may be missing from the file.
+    const qint64 padding = stride - (qint64(layout.size.width()) * layout.bits + 7) / 8;
     const int rows_per_read = int(std::clamp<qint64>(read_size / stride, 1, height));
     std::vector<char> stored(std::size_t(stride * rows_per_read));
     std::vector<QRgb> row(std::size_t(layout.size.width()));
     for (int done = 0; done < height;) {
         const int rows = std::min(rows_per_read, height - done);
-        if (device.read(stored.data(), stride * rows) != stride * rows)
+        const qint64 needed = stride * rows - (done + rows == height ? padding : 0);
+        if (device.read(stored.data(), stride * rows) < needed)
             throw_data_ends_too_soon();
         for (int i = 0; i < rows; ++i, ++done) {
             convert_row(layout, reinterpret_cast<const uchar *>(stored.data()) + i * stride,

@@ -12,7 +12,7 @@ struct BmpHeader;
 // file into a picture reduced to what the tool needs (see reduction.h): uncompressed at 1, 4, 8,
 // 16, 24 or 32 bits a pixel, run-length encoded at 4 or 8, or with bit fields at 16 or 32 (with
 // alpha when the header has an alpha mask), its rows stored bottom up or top down. Gives
-// nothing, with the device where it was, for an OS/2 bitmap, which Qt's reader decodes. header
+// nothing, with the device where it was, for a kind it does not read, which Qt's reader decodes. header
 // is the file's, read at the same position, its size already checked. Throws ImageError when the
 // rows end too soon.
 std::optional<QImage> read_bmp(QIODevice &device, const BmpHeader &header);

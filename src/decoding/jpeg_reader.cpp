@@ -13,15 +13,17 @@ constexpr std::array jpeg_scale_denominators{ 8, 4, 2 };
 
 constexpr int jpeg_soi = 0xd8;
 constexpr int jpeg_eoi = 0xd9;
-constexpr int jpeg_sos = 0xda;
 
 bool is_standalone_jpeg_marker(int marker)
 {
     return (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01; // restart markers, TEM
 }
 
-// Skips entropy-coded data up to the next marker, which it returns; -1 at the end of the file.
-int marker_after_scan(ByteReader &stream)
+// The next marker, which it returns, as libjpeg finds it: whatever comes before it is skipped,
+// the entropy-coded data after a scan, or stray bytes that a segment's length leaves before the
+// next marker (libjpeg warns of those and decodes the whole picture). Stuffed zeros and restart
+// markers are part of a scan. -1 at the end of the file.
+int next_marker(ByteReader &stream)
 {
     while (stream.find('\xff')) {
         stream.next();
@@ -29,7 +31,7 @@ int marker_after_scan(ByteReader &stream)
         while (marker == 0xff)
             marker = stream.next();
         if (marker != 0 && !is_standalone_jpeg_marker(marker))
-            return marker; // 0xff 0x00 is a stuffed data byte, restarts belong to the scan
+            return marker;
     }
     return -1;
 }
@@ -41,31 +43,15 @@ bool jpeg_is_complete(QIODevice &device)
     ByteReader stream(device);
     if (stream.next() != 0xff || stream.next() != jpeg_soi)
         return false;
-    int marker = -1;
     for (;;) {
-        if (marker < 0) {
-            if (stream.next() != 0xff)
-                return false;
-            marker = stream.next();
-            while (marker == 0xff)
-                marker = stream.next();
-        }
+        const int marker = next_marker(stream);
         if (marker < 0)
             return false;
         if (marker == jpeg_eoi)
             return true;
-        const int current = marker;
-        marker = -1;
-        if (is_standalone_jpeg_marker(current))
-            continue;
         const qint64 length = stream.number(2, true);
         if (length < 2 || !stream.skip(length - 2))
             return false;
-        if (current == jpeg_sos) {
-            marker = marker_after_scan(stream);
-            if (marker < 0)
-                return false;
-        }
     }
 }
 

@@ -106,8 +106,8 @@ SourceImage decode_jpeg(QIODevice &device)
     return reader.read(declared, jpeg_decoding_size(declared));
 }
 
-// A bitmap's header is read once, for the check of its rows, its size and its reader. The
-// oldest OS/2 bitmaps are left to Qt's reader.
+// A bitmap's header is read once, for the check of its rows, its size and its reader. Kinds
+// that the tool's reader does not take are left to Qt's.
 SourceImage decode_bmp(QIODevice &device)
 {
     const std::optional<BmpHeader> header = read_bmp_header(device);
@@ -132,17 +132,21 @@ SourceImage decode_streamed(QIODevice &device, QLatin1StringView format)
     const qint64 start = device.pos();
     QtReader reader(device, format);
     const QSize declared = reader.declared_size();
-    const QImageIOHandler::Transformations transformation = reader.transformation();
+    const QImageIOHandler::Transformations read_by_qt = reader.transformation();
     if (!device.seek(start))
         throw ImageError(device.errorString());
-    QImage reduced;
+    StoredPicture stored;
     if (format == QLatin1StringView("webp"))
-        reduced = read_webp(device, declared);
+        stored = read_webp(device, declared);
     else if (format == QLatin1StringView("gif"))
-        reduced = read_gif(device, declared);
+        stored.pixels = read_gif(device, declared);
     else
-        reduced = read_png(device, declared);
-    return SourceImage(upright_image(reduced, transformation),
+        stored = read_png(device, declared);
+    // A PNG's eXIf chunk and a WebP's EXIF chunk turn the picture as a JPEG's tag does; Qt's
+    // readers leave them unread.
+    const QImageIOHandler::Transformations transformation =
+            stored.transformation.value_or(read_by_qt);
+    return SourceImage(upright_image(stored.pixels, transformation),
                        upright_size(declared, transformation));
 }
 

@@ -1,6 +1,7 @@
 #include "png_reader.h"
 
 #include "decoding/image_error.h"
+#include "orientation.h"
 #include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"
@@ -175,14 +176,25 @@ void read_rows(PngDecoder &decoder, const PngHeader &header, RowReducer &reducer
                                        1 << PNG_PASS_COL_SHIFT(pass));
             }
         }
-        // The rest of the file: the last data chunk's checksum, and the end chunk.
-        png_read_end(decoder.png, nullptr);
+        // The rest of the file: the last data chunk's checksum, any chunks after the data (an
+        // eXIf chunk may come there), and the end chunk.
+        png_read_end(decoder.png, decoder.info);
     });
+}
+
+// The turn that an eXIf chunk asks for, as browsers take it.
+std::optional<QImageIOHandler::Transformations> transformation(png_structp png, png_infop info)
+{
+    png_uint_32 length = 0;
+    png_bytep exif = nullptr;
+    if (!png_get_eXIf_1(png, info, &length, &exif) || !exif)
+        return std::nullopt;
+    return exif_transformation(QByteArray(reinterpret_cast<const char *>(exif), qsizetype(length)));
 }
 
 } // namespace
 
-QImage read_png(QIODevice &device, QSize declared)
+StoredPicture read_png(QIODevice &device, QSize declared)
 {
     PngDecoder decoder(device);
     const PngHeader header = read_header(decoder);
@@ -192,5 +204,5 @@ QImage read_png(QIODevice &device, QSize declared)
     read_rows(decoder, header, reducer);
     QImage reduced = reducer.result();
     reduced.setColorSpace(color_space(decoder.png, decoder.info));
-    return reduced;
+    return { reduced, transformation(decoder.png, decoder.info) };
 }

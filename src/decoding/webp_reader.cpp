@@ -54,6 +54,18 @@ QColorSpace color_space(const WebPDemuxer *demuxer)
     return space;
 }
 
+// The turn that an EXIF chunk's orientation asks for.
+std::optional<QImageIOHandler::Transformations> transformation(const WebPDemuxer *demuxer)
+{
+    WebPChunkIterator chunk{};
+    std::optional<QImageIOHandler::Transformations> turn;
+    if (WebPDemuxGetChunk(demuxer, "EXIF", 1, &chunk))
+        turn = exif_transformation(QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes),
+                                              qsizetype(chunk.chunk.size)));
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return turn;
+}
+
 // The scale that brings the canvas's longer side to min_decoded_side; 1 for a smaller canvas.
 double scale_of(QSize canvas)
 {
@@ -108,7 +120,7 @@ QImage on_canvas(const QImage &frame, QPoint offset, QSize canvas, bool has_alph
 
 } // namespace
 
-QImage read_webp(QIODevice &device, QSize declared)
+StoredPicture read_webp(QIODevice &device, QSize declared)
 {
     // libwebp decodes from memory; the compressed file is a small part of the decoded picture.
     const QByteArray bytes = device.readAll();
@@ -138,5 +150,5 @@ QImage read_webp(QIODevice &device, QSize declared)
                              QSize(scaled(canvas.width(), scale), scaled(canvas.height(), scale)),
                              has_alpha);
     image.setColorSpace(color_space(demuxer.get()));
-    return image;
+    return { image, transformation(demuxer.get()) };
 }
