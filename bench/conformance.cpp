@@ -307,6 +307,7 @@ struct Outcome
 {
     QString kind; // match, differ, refused, no rendering
     QString detail;
+    QString refusal = {}; // the tool's description, for a refused picture
 };
 
 // The tool's picture against one rendering.
@@ -373,13 +374,12 @@ Outcome outcome_of(const QString &path, const QString &format, const QString &re
     } catch (const NoRendering &error) {
         missing = QString::fromUtf8(error.what());
     }
-    if (!decoded)
-        return { u"refused"_s,
-                 refusal
-                         + (renderings.empty()
-                                    ? u" (no rendering: %1)"_s.arg(
-                                            missing.isEmpty() ? u"none given"_s : missing)
-                                    : u" (but %1 renders it)"_s.arg(renderings.front().source)) };
+    if (!decoded) {
+        const QString rendering = renderings.empty()
+                ? u"no rendering: %1"_s.arg(missing.isEmpty() ? u"none given"_s : missing)
+                : u"but %1 renders it"_s.arg(renderings.front().source);
+        return { u"refused"_s, u"%1 (%2)"_s.arg(refusal, rendering), refusal };
+    }
     if (renderings.empty())
         return { u"no rendering"_s, missing.isEmpty() ? u"none given"_s : missing };
     Outcome best;
@@ -429,7 +429,7 @@ int main(int argc, char **argv)
             out.flush();
             ++summary[name][outcome.kind];
             if (outcome.kind == u"refused"_s)
-                ++refusals[name][outcome.detail.section(u" ("_s, 0, 0)];
+                ++refusals[name][outcome.refusal];
         }
     }
     out << "\n| Format | Pictures | Match | Differ | Refused | No rendering |\n"

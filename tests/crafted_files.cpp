@@ -222,11 +222,18 @@ QByteArray bitmap_header_tail(const BitmapKind &kind)
     if (kind.bit_fields && kind.masks != std::array<quint32, 4>{}) {
         tail = little_endian(kind.masks[0], 4) + little_endian(kind.masks[1], 4)
                 + little_endian(kind.masks[2], 4);
+        if (kind.header_size == info_header_size && kind.masks[3] != 0)
+            return tail + little_endian(kind.masks[3], 4); // alpha bit fields
     } else if (kind.bit_fields) {
         const bool five_six_five = kind.bits == 16;
         tail = little_endian(five_six_five ? 0xf800 : 0x0000ff, 4)
                 + little_endian(five_six_five ? 0x07e0 : 0x00ff00, 4)
                 + little_endian(five_six_five ? 0x001f : 0xff0000, 4);
+    }
+    if (kind.header_size > info_header_size && kind.header_size < 108) {
+        // Adobe's versions: the masks inside the header, alpha's in the longer one.
+        tail = (tail + little_endian(kind.masks[3], 4)).leftJustified(kind.header_size - 40, '\0');
+        return tail.left(kind.header_size - info_header_size);
     }
     if (kind.header_size > info_header_size) {
         tail = tail.leftJustified(12, '\0');
@@ -244,6 +251,8 @@ quint32 compression_of(const BitmapKind &kind)
 {
     if (kind.run_length)
         return kind.bits == 8 ? 1 : 2;
+    if (kind.bit_fields && kind.header_size == 40 && kind.masks[3] != 0)
+        return 6; // bit fields with alpha after the first version's header
     return kind.bit_fields ? 3 : 0;
 }
 

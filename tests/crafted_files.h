@@ -35,18 +35,18 @@ QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int block
 // How bitmap() stores a picture.
 struct BitmapKind
 {
-    int bits = 24; // 1, 4 and 8 take an Indexed8 picture of at most 2^bits colours
+    int bits = 24; // 1, 2, 4 and 8 take an Indexed8 picture of at most 2^bits colours
     // Masks in the header: at 16 bits red 5, green 6 and blue 5 bits; at 32 bits the channels
     // in the order opposite to the usual one's, and alpha in a header of 108 bytes or more.
     // Otherwise 5 bits a channel at 16 bits, and an unused fourth byte at 32.
     bool bit_fields = false;
-    int header_size = 40; // 40, 64 (OS/2), 108 or 124
+    int header_size = 40; // 40, 52, 56, 64 (OS/2), 108 or 124
     bool top_down = false;
     // At 4 and 8 bits: runs of one index, and stretches of others stored as they are, each row
     // ending with its mark, the bitmap with its own.
     bool run_length = false;
-    // Other masks for bit fields (red, green, blue, alpha), in a header of 108 bytes or more for
-    // alpha; none for the ones of bit_fields.
+    // Other masks for bit fields (red, green, blue, alpha), in a header of 56 bytes or more for
+    // alpha, or after a 40-byte one as alpha bit fields; none for the ones of bit_fields.
     std::array<quint32, 4> masks{};
 };
 

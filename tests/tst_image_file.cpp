@@ -11,6 +11,7 @@
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -172,6 +173,10 @@ private slots:
     void reads_the_oldest_os2_bitmaps_data();
     void reads_the_oldest_os2_bitmaps();
     void jpeg_walk_skips_stray_bytes();
+    void bitmaps_of_every_kind_data();
+    void bitmaps_of_every_kind();
+    void refusals_say_what_is_wrong_data();
+    void refusals_say_what_is_wrong();
     void reduced_decode_keeps_the_palette();
     void refuses_absurd_declared_sizes_before_decoding();
 
@@ -329,12 +334,6 @@ void TestImageFile::reduced_read_matches_a_full_decode()
             ? box_reduced(full, reduction_factor(full.size()))
             : full.scaled(reduced.rgb().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const SourceImage expected(reference, full.size());
-    if (file.startsWith("BM")) {
-        // Every bitmap here is of a kind read row by row, not left to Qt's reader.
-        QBuffer buffer(&file);
-        QVERIFY(buffer.open(QIODevice::ReadOnly));
-        QVERIFY(read_bmp(buffer, *read_bmp_header(buffer)).has_value());
-    }
     QCOMPARE(reduced.size(), full.size());
     QCOMPARE(reduced.rgb().size(), expected.rgb().size());
     QCOMPARE(reduced.rgb().format(), expected.rgb().format());
@@ -400,14 +399,13 @@ void TestImageFile::run_length_bitmaps_fill_what_they_skip()
     // The data ends in the middle row, before the bitmap's end.
     QVERIFY_THROWS_EXCEPTION(ImageError, open_rows(rows.left(8)));
 
-    // A few bytes may declare a large picture: read here too, not handed whole to Qt's reader.
+    // A few bytes may declare a large picture: read row by row all the same.
     QByteArray tiny =
             fixtures::bitmap_file(QSize(4000, 3000), kind, { colors[1] }, QByteArray("\0\1", 2));
     QBuffer buffer(&tiny);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    const std::optional<QImage> blank = read_bmp(buffer, *read_bmp_header(buffer));
-    QVERIFY(blank.has_value());
-    QCOMPARE(blank->pixel(0, 0), colors[1]);
+    const QImage blank = read_bmp(buffer, *read_bmp_header(buffer));
+    QCOMPARE(blank.pixel(0, 0), colors[1]);
 }
 
 void TestImageFile::bit_fields_span_each_channel_data()
@@ -533,6 +531,111 @@ void TestImageFile::jpeg_walk_skips_stray_bytes()
         const QString cut =
                 fixtures::write_file(folder, QStringLiteral("cut.jpg"), stray.left(kept));
         QVERIFY_THROWS_EXCEPTION(ImageError, open_image(cut));
+    }
+}
+
+void TestImageFile::bitmaps_of_every_kind_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QImage>("expected");
+    QTest::addColumn<QString>("error");
+
+    const auto patched = [](QByteArray file, int offset, quint32 value) {
+        qToLittleEndian(value, file.data() + offset);
+        return file;
+    };
+    constexpr int header_size_at = 14;
+    constexpr int width_at = 18;
+    constexpr int bits_at = 28;
+    constexpr int compression_at = 30;
+    const QImage photo = fixtures::photo_like_image(QSize(7, 5));
+    const auto pixel = [](QRgb color) {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setPixel(0, 0, color);
+        return image;
+    };
+
+    const QImage four_colors = indexed_in(photo, 4);
+    QTest::newRow("2 bits") << fixtures::bitmap(four_colors, { .bits = 2 })
+                            << four_colors.convertToFormat(QImage::Format_RGB32) << QString();
+    QTest::newRow("masks in a 52-byte header")
+            << fixtures::bitmap_of_pixels({ .bits = 32,
+                                            .bit_fields = true,
+                                            .header_size = 52,
+                                            .masks = { 0xff0000, 0xff00, 0xff, 0 } },
+                                          { 0x123456 })
+            << pixel(0xff123456) << QString();
+    QTest::newRow("masks and alpha in a 56-byte header")
+            << fixtures::bitmap_of_pixels({ .bits = 32,
+                                            .bit_fields = true,
+                                            .header_size = 56,
+                                            .masks = { 0xff0000, 0xff00, 0xff, 0xff000000 } },
+                                          { 0x80123456 })
+            << pixel(0x80123456) << QString();
+    QTest::newRow("alpha bit fields after a 40-byte header") << fixtures::bitmap_of_pixels(
+            { .bits = 32, .bit_fields = true, .masks = { 0xff0000, 0xff00, 0xff, 0xff000000 } },
+            { 0x80123456 }) << pixel(0x80123456) << QString();
+
+    const QByteArray two_pixels = fixtures::bitmap_of_pixels({ .bits = 32 }, { 1, 2 });
+    QTest::newRow("64 bits") << patched(patched(two_pixels, bits_at, 64), width_at, 1) << QImage()
+                             << QStringLiteral(
+                                        "Unsupported bitmap: 64 bits a pixel, compression 0");
+    const QByteArray rgb = fixtures::bitmap(photo, {});
+    QTest::newRow("a JPEG inside") << patched(rgb, compression_at, 4) << QImage()
+                                   << QStringLiteral("Unsupported bitmap: it holds a JPEG picture");
+    QTest::newRow("a PNG inside") << patched(rgb, compression_at, 5) << QImage()
+                                  << QStringLiteral("Unsupported bitmap: it holds a PNG picture");
+    QTest::newRow("OS/2 Huffman coding")
+            << patched(fixtures::bitmap(indexed_in(photo, 2), { .bits = 1, .header_size = 64 }),
+                       compression_at, 3)
+            << QImage() << QStringLiteral("Unsupported bitmap: Huffman-coded (OS/2)");
+    QTest::newRow("a header of no known kind")
+            << patched(rgb, header_size_at, 66) << QImage()
+            << QStringLiteral("Unsupported bitmap: a header of 66 bytes, which no known kind has");
+}
+
+void TestImageFile::bitmaps_of_every_kind()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QImage, expected);
+    QFETCH(QString, error);
+
+    const QString path = fixtures::write_file(QDir(dir.path()), QStringLiteral("kind.bmp"), file);
+    try {
+        const QImage read = open_image(path).rgb();
+        QVERIFY2(error.isEmpty(), "opened");
+        QCOMPARE(read.size(), expected.size());
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                QCOMPARE(QString::number(read.pixel(x, y), 16),
+                         QString::number(expected.pixel(x, y), 16));
+    } catch (const ImageError &refusal) {
+        QCOMPARE(QString::fromUtf8(refusal.what()), error);
+    }
+}
+
+void TestImageFile::refusals_say_what_is_wrong_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+
+    // Whole as far as the walk goes, but with no frame header: Qt's reader fails without a word.
+    QTest::newRow("jpeg without a frame")
+            << QByteArray("\xff\xd8\xff\xd9", 4)
+            << QStringLiteral("Damaged JPEG file: its header can't be read");
+}
+
+void TestImageFile::refusals_say_what_is_wrong()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+
+    const QString path = fixtures::write_file(QDir(dir.path()), QStringLiteral("bad"), file);
+    try {
+        open_image(path);
+        QFAIL("opened");
+    } catch (const ImageError &refusal) {
+        QCOMPARE(QString::fromUtf8(refusal.what()), error);
     }
 }
 

@@ -68,8 +68,12 @@ std::optional<BmpHeader> read_bmp_header(QIODevice &device)
     const auto width = number_at(bytes, info + 4, side);
     auto height = number_at(bytes, info + 4 + side, side);
     const auto bits = number_at(bytes, info + 6 + 2 * side, 2);
-    const auto compression = header.is_core() ? 0 : number_at(bytes, info + 16, 4);
-    const auto image_size = header.is_core() ? 0 : number_at(bytes, info + 20, 4);
+    // Fields past the header's end (OS/2's second version may stop after 16 bytes) are zero.
+    const auto field = [&](int offset) -> std::optional<qint64> {
+        return header.header_size < offset + 4 ? 0 : number_at(bytes, info + offset, 4);
+    };
+    const auto compression = field(16);
+    const auto image_size = field(20);
     if (!width || !height || !bits || !compression || !image_size)
         return std::nullopt;
     header.top_down = !header.is_core() && *height >= 0x80000000LL;

@@ -75,7 +75,7 @@ public:
     {
         const QSize size = reader.size();
         if (!size.isValid())
-            throw ImageError(reader.errorString());
+            fail(QStringLiteral("its header can't be read"));
         check_pixel_count(size);
         return size;
     }
@@ -90,11 +90,20 @@ public:
             reader.setScaledSize(decoding);
         const QImage image = reader.read();
         if (image.isNull())
-            throw ImageError(reader.errorString());
+            fail(QStringLiteral("its pixels can't be read"));
         return SourceImage(image, upright_size(declared, reader.transformation()));
     }
 
 private:
+    // Qt's error, unless it is the one that says nothing ("Unknown error"): then what failed.
+    [[noreturn]] void fail(const QString &what) const
+    {
+        if (reader.error() != QImageReader::UnknownError)
+            throw ImageError(reader.errorString());
+        throw ImageError(QStringLiteral("Damaged %1 file: %2")
+                                 .arg(QString::fromLatin1(reader.format()).toUpper(), what));
+    }
+
     QImageReader reader;
 };
 
@@ -106,21 +115,14 @@ SourceImage decode_jpeg(QIODevice &device)
     return reader.read(declared, jpeg_decoding_size(declared));
 }
 
-// A bitmap's header is read once, for the check of its rows, its size and its reader. Kinds
-// that the tool's reader does not take are left to Qt's.
+// A bitmap's header is read once, for the check of its rows, its size and its reader.
 SourceImage decode_bmp(QIODevice &device)
 {
     const std::optional<BmpHeader> header = read_bmp_header(device);
     if (!header || !header->rows_fit(device.size() - device.pos()))
         throw_data_ends_too_soon();
     check_pixel_count(header->size);
-    const qint64 start = device.pos();
-    if (const std::optional<QImage> reduced = read_bmp(device, *header))
-        return SourceImage(*reduced, header->size);
-    device.seek(start);
-    QtReader reader(device, QLatin1StringView("bmp"));
-    reader.declared_size();
-    return reader.read(header->size, header->size);
+    return SourceImage(read_bmp(device, *header), header->size);
 }
 
 // The other formats through the tool's own readers, which reduce the rows as they come, after
