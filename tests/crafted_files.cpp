@@ -344,6 +344,14 @@ QByteArray with_orientation(const QByteArray &file, int orientation)
     return file.left(2) + app1 + file.mid(2); // right after the start-of-image marker
 }
 
+QByteArray with_icc_profile(const QByteArray &png, const QByteArray &profile)
+{
+    constexpr int header_end = 8 + 8 + 13 + 4; // signature, IHDR's length, type, data, CRC
+    // A name, its terminator, deflate, and the zlib stream without Qt's length in front.
+    const QByteArray data = QByteArray("profile\0\0", 9) + qCompress(profile).mid(4);
+    return png.left(header_end) + png_chunk("iCCP", data) + png.mid(header_end);
+}
+
 QByteArray with_stray_bytes(const QByteArray &jpeg)
 {
     const QByteArray comment = jpeg_segment(0xfe, "saved by an editor");

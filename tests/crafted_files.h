@@ -14,6 +14,8 @@ namespace fixtures {
 // cameras write it, a PNG's eXIf chunk before the pixels, or a WebP's EXIF chunk (the file made
 // an extended one).
 QByteArray with_orientation(const QByteArray &file, int orientation);
+// The PNG with an iCCP chunk of the ICC profile, before the pixels.
+QByteArray with_icc_profile(const QByteArray &png, const QByteArray &profile);
 // The JPEG with a comment segment right after the start-of-image marker, followed by stray bytes
 // that no segment counts, as some photo editors write them.
 QByteArray with_stray_bytes(const QByteArray &jpeg);

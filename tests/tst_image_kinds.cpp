@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <lcms2.h>
+
 using fixtures::encoded;
 using fixtures::image_of_runs;
 
@@ -68,6 +70,67 @@ QImage quadrants(QSize size)
     return image;
 }
 
+// LittleCMS's 16-bit sampler: each grid point through the transform in cargo.
+int sample_through(const cmsUInt16Number in[], cmsUInt16Number out[], void *cargo)
+{
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), in, out, 1);
+    return 1;
+}
+
+QByteArray saved(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// Display P3 as a LUT-based profile, which Qt can't apply: a table of 33 points a side from
+// the device's RGB to Lab (A2B0), where Qt reads only matrices and curves.
+QByteArray display_p3_in_tables()
+{
+    const QByteArray matrix = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    cmsHPROFILE p3 = cmsOpenProfileFromMem(matrix.constData(), cmsUInt32Number(matrix.size()));
+    // A version 2 profile, whose table (lut16Type) LittleCMS writes as it is, in version 2's
+    // encoding of Lab.
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    cmsHTRANSFORM to_lab = cmsCreateTransform(p3, TYPE_RGB_16, lab, TYPE_LabV2_16,
+                                              INTENT_RELATIVE_COLORIMETRIC, 0);
+    constexpr int grid_points = 33;
+    cmsStage *table = cmsStageAllocCLut16bit(nullptr, grid_points, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(table, sample_through, to_lab, 0);
+    cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(to_lab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(p3);
+    return saved(profile);
+}
+
+// A grey profile whose curve, a table of points, is linear: a level of 128 is half the light,
+// sRGB's 188.
+QByteArray linear_grey()
+{
+    std::array<cmsUInt16Number, 256> points{};
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = cmsUInt16Number(i * 257);
+    cmsToneCurve *linear = cmsBuildTabulatedToneCurve16(nullptr, points.size(), points.data());
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    cmsFreeToneCurve(linear);
+    return saved(profile);
+}
+
 } // namespace
 
 // What open_image gives for the kinds of files that people drop: tagged with a colour profile,
@@ -79,6 +142,8 @@ class TestImageKinds : public QObject
 private slots:
     void profiles_give_srgb_codes_data();
     void profiles_give_srgb_codes();
+    void profiles_that_qt_cannot_apply_data();
+    void profiles_that_qt_cannot_apply();
     void photos_are_upright_data();
     void photos_are_upright();
     void every_kind_of_pixel_data();
@@ -132,6 +197,50 @@ void TestImageKinds::profiles_give_srgb_codes()
     const Palette unconverted = extract_colors(SourceImage(untagged));
     QVERIFY(largest_difference(unconverted[0], 0xffff0000) >= 20);
     QVERIFY(largest_difference(expected[0], 0xffff0000) <= tolerance);
+}
+
+void TestImageKinds::profiles_that_qt_cannot_apply_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QRgb>("dominant");
+    QTest::addColumn<int>("tolerance");
+
+    // Saturated fields in Display P3's numbers, tagged with P3 in tables: the codes of the sRGB
+    // fields, within what the table gives at the gamut's edge (6 levels at the red corner; the
+    // same P3 as a matrix gives ff0000). Taken as sRGB, the red field is 20 or more off.
+    QImage p3 = saturated_fields();
+    p3.setColorSpace(QColorSpace::SRgb);
+    p3.convertToColorSpace(QColorSpace::DisplayP3);
+    p3.setColorSpace(QColorSpace());
+    const QByteArray p3_png = encoded(p3, "png");
+    const QByteArray lut = display_p3_in_tables();
+    QVERIFY(lut.size() > 33 * 33 * 33 * 6);
+    QVERIFY(!QColorSpace::fromIccProfile(lut).isValid());
+    QTest::newRow("LUT-based RGB") << fixtures::with_icc_profile(p3_png, lut) << 0xffff0000 << 8;
+    // Damaged (its tags lost): ignored, the numbers taken as sRGB.
+    QByteArray damaged = lut;
+    constexpr int tag_count_at = 128;
+    std::fill_n(damaged.begin() + tag_count_at, 4, '\0');
+    QTest::newRow("damaged") << fixtures::with_icc_profile(p3_png, damaged)
+                             << qRgb(qRed(p3.pixel(0, 0)), qGreen(p3.pixel(0, 0)),
+                                     qBlue(p3.pixel(0, 0)))
+                             << 1;
+    const QImage grey =
+            two_colors(0xff808080, 0xff202020).convertToFormat(QImage::Format_Grayscale8);
+    // Qt 6.4 applies this one itself; the codes must hold whichever engine does.
+    QTest::newRow("grey, a curve of points")
+            << fixtures::with_icc_profile(encoded(grey, "png"), linear_grey()) << 0xffbcbcbc << 2;
+}
+
+void TestImageKinds::profiles_that_qt_cannot_apply()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QRgb, dominant);
+    QFETCH(int, tolerance);
+
+    const Palette palette = palette_of_file(file);
+    QVERIFY2(largest_difference(palette[0], dominant) <= tolerance,
+             qPrintable(hex_code(palette[0]) + " vs " + QString::number(dominant, 16)));
 }
 
 void TestImageKinds::photos_are_upright_data()

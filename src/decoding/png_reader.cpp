@@ -1,5 +1,6 @@
 #include "png_reader.h"
 
+#include "color_profiles.h"
 #include "decoding/image_error.h"
 #include "orientation.h"
 #include "reader_failures.h"
@@ -108,23 +109,27 @@ QColorSpace gamma_color_space(png_structp png, png_infop info)
     return QColorSpace(QColorSpace::Primaries::SRgb, float(1 / gamma));
 }
 
-// As Qt's own reader takes them: an embedded profile first, then the sRGB chunk, then gamma
-// with the chromaticities (sRGB's where the file gives none).
-QColorSpace color_space(png_structp png, png_infop info)
+// The sRGB chunk, or gamma with the chromaticities.
+QColorSpace chunk_color_space(png_structp png, png_infop info)
+{
+    if (png_get_valid(png, info, PNG_INFO_sRGB))
+        return QColorSpace::SRgb;
+    return gamma_color_space(png, info);
+}
+
+// As Qt's own reader takes them: an embedded profile first (see color_profiles.h), then the
+// sRGB chunk, then gamma with the chromaticities (sRGB's where the file gives none).
+void apply_color_space(QImage &pixels, png_structp png, png_infop info)
 {
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
-    if (png_get_iCCP(png, info, &name, &compression, &profile, &length)) {
-        const QColorSpace embedded = QColorSpace::fromIccProfile(
-                QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length)));
-        if (embedded.isValid())
-            return embedded;
-    }
-    if (png_get_valid(png, info, PNG_INFO_sRGB))
-        return QColorSpace::SRgb;
-    return gamma_color_space(png, info);
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length)
+        && apply_icc_profile(
+                pixels, QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length))))
+        return;
+    pixels.setColorSpace(chunk_color_space(png, info));
 }
 
 struct PngHeader
@@ -203,6 +208,6 @@ StoredPicture read_png(QIODevice &device, QSize declared)
     RowReducer reducer(header.size, reduction_factor(header.size), header.has_alpha);
     read_rows(decoder, header, reducer);
     QImage reduced = reducer.result();
-    reduced.setColorSpace(color_space(decoder.png, decoder.info));
+    apply_color_space(reduced, decoder.png, decoder.info);
     return { reduced, transformation(decoder.png, decoder.info) };
 }
