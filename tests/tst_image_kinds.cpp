@@ -6,6 +6,7 @@
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <lcms2.h>
 
@@ -142,8 +143,8 @@ class TestImageKinds : public QObject
 private slots:
     void profiles_give_srgb_codes_data();
     void profiles_give_srgb_codes();
-    void profiles_that_qt_cannot_apply_data();
-    void profiles_that_qt_cannot_apply();
+    void embedded_profiles_data();
+    void embedded_profiles();
     void photos_are_upright_data();
     void photos_are_upright();
     void every_kind_of_pixel_data();
@@ -199,7 +200,7 @@ void TestImageKinds::profiles_give_srgb_codes()
     QVERIFY(largest_difference(expected[0], 0xffff0000) <= tolerance);
 }
 
-void TestImageKinds::profiles_that_qt_cannot_apply_data()
+void TestImageKinds::embedded_profiles_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QRgb>("dominant");
@@ -227,12 +228,24 @@ void TestImageKinds::profiles_that_qt_cannot_apply_data()
                              << 1;
     const QImage grey =
             two_colors(0xff808080, 0xff202020).convertToFormat(QImage::Format_Grayscale8);
+    // A version 5 bitmap's profile, after its rows.
+    QByteArray bitmap = fixtures::bitmap(p3, { .header_size = 124 });
+    const QByteArray matrix = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const auto put = [&](int offset, quint32 value) {
+        qToLittleEndian(value, bitmap.data() + offset);
+    };
+    constexpr int info_header = 14;
+    put(info_header + 56, 0x4d424544); // 'MBED': embedded
+    put(info_header + 112, quint32(bitmap.size() - info_header));
+    put(info_header + 116, quint32(matrix.size()));
+    bitmap += matrix;
+    QTest::newRow("bitmap") << bitmap << 0xffff0000 << 2;
     // Qt 6.4 applies this one itself; the codes must hold whichever engine does.
     QTest::newRow("grey, a curve of points")
             << fixtures::with_icc_profile(encoded(grey, "png"), linear_grey()) << 0xffbcbcbc << 2;
 }
 
-void TestImageKinds::profiles_that_qt_cannot_apply()
+void TestImageKinds::embedded_profiles()
 {
     QFETCH(QByteArray, file);
     QFETCH(QRgb, dominant);

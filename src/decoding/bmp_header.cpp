@@ -15,6 +15,10 @@ constexpr quint32 alpha_bit_fields = 6;
 constexpr int peeked_size = BmpHeader::file_header_size + 124 + 12 + 4 * 256;
 constexpr qint64 max_bits = 64;
 constexpr qint64 max_side = 0x7fffffff;
+constexpr qint64 v5_header_size = 124;
+constexpr qint64 color_space_type_at = 56; // in the information header
+constexpr qint64 embedded_profile = 0x4d424544; // 'MBED'
+constexpr qint64 profile_offset_at = 112;
 
 [[noreturn]] void damaged()
 {
@@ -85,5 +89,10 @@ std::optional<BmpHeader> read_bmp_header(QIODevice &device)
     header.bits = int(*bits);
     header.compression = quint32(*compression);
     header.image_size = *image_size;
+    if (header.header_size >= v5_header_size
+        && number_at(bytes, info + color_space_type_at, 4) == embedded_profile) {
+        header.profile_offset = number_at(bytes, info + profile_offset_at, 4).value_or(0);
+        header.profile_size = number_at(bytes, info + profile_offset_at + 4, 4).value_or(0);
+    }
     return header;
 }

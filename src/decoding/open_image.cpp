@@ -2,6 +2,7 @@
 
 #include "bmp_header.h"
 #include "bmp_reader.h"
+#include "color_profiles.h"
 #include "decoding/image_error.h"
 #include "decoding/image_formats.h"
 #include "gif_reader.h"
@@ -30,6 +31,9 @@ constexpr qint64 max_image_pixels = 256'000'000;
 // The fuzzer's time goes to the decoders' logic, not to filling large pictures.
 constexpr qint64 max_image_pixels = 250'000;
 #endif
+// Far beyond any real ICC profile (a few hundred kilobytes at most): a bitmap that declares a
+// larger one is not believed, and its profile ignored.
+constexpr qint64 max_profile_size = 16 << 20;
 // Enough for the largest accepted image in the widest pixel format a reader produces (16-bit
 // RGBA); the declared size has been checked before, so this only catches a reader that
 // allocates more than the size it declared.
@@ -115,14 +119,20 @@ SourceImage decode_jpeg(QIODevice &device)
     return reader.read(declared, jpeg_decoding_size(declared));
 }
 
-// A bitmap's header is read once, for the check of its rows, its size and its reader.
+// A bitmap's header is read once, for the check of its rows, its size and its reader; its
+// embedded profile (version 5 headers) applies as a PNG's does.
 SourceImage decode_bmp(QIODevice &device)
 {
     const std::optional<BmpHeader> header = read_bmp_header(device);
     if (!header || !header->rows_fit(device.size() - device.pos()))
         throw_data_ends_too_soon();
     check_pixel_count(header->size);
-    return SourceImage(read_bmp(device, *header), header->size);
+    const qint64 start = device.pos();
+    QImage reduced = read_bmp(device, *header);
+    if (header->profile_size > 0 && header->profile_size <= max_profile_size
+        && device.seek(start + BmpHeader::file_header_size + header->profile_offset))
+        apply_icc_profile(reduced, device.read(header->profile_size));
+    return SourceImage(reduced, header->size);
 }
 
 // The other formats through the tool's own readers, which reduce the rows as they come, after
