@@ -1,4 +1,4 @@
-// conformance [--references FOLDER] FOLDER...
+// conformance [--references FOLDER] [--palettes] FOLDER...
 // Decodes every BMP, PNG, GIF and WebP file in the folders (and their subfolders) as the tool
 // does, and compares each with a rendering that the tool did not make: the suite's own
 // rendering where it gives one (a PNG of the same name, or of that name and a dash and a
@@ -7,13 +7,17 @@
 // reduced by the same box average as the tool's reduced read, and converted to sRGB from the
 // colour space that the file gives, before the comparison. Prints one line per picture, match
 // (within 1 per channel, premultiplied), differ (by how much, where) or refused (why), then a
-// summary per format. The exit status is 0 whatever the outcome: this measures, it asserts
-// nothing.
+// summary per format. With --palettes, each picture's line also says how far the palette of
+// the tool's picture is from that of the rendering (each colour against the nearest of the
+// other palette, the largest difference of a channel), and the two clusterings' inertia: what a
+// difference of pixels does to the codes. The exit status is 0 whatever the outcome: this
+// measures, it asserts nothing.
 
 #include "decoding/image_error.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
 #include "decoding/source_image.h"
+#include "extract_colors.h"
 #include "reduction.h"
 
 #include <QColorSpace>
@@ -338,6 +342,40 @@ Outcome compared(const SourceImage &decoded, const Rendering &rendering)
                      .arg(rendering.source) };
 }
 
+// The largest distance of a colour of one palette to the nearest of the other, per channel.
+int palette_distance(const Palette &a, const Palette &b)
+{
+    const auto nearest = [](const RgbColor &color, const Palette &other) {
+        int best = 255;
+        for (const RgbColor &candidate : other)
+            best = std::min(best,
+                            std::max({ std::abs(color.red - candidate.red),
+                                       std::abs(color.green - candidate.green),
+                                       std::abs(color.blue - candidate.blue) }));
+        return best;
+    };
+    int largest = 0;
+    for (const RgbColor &color : a)
+        largest = std::max(largest, nearest(color, b));
+    for (const RgbColor &color : b)
+        largest = std::max(largest, nearest(color, a));
+    return largest;
+}
+
+// The palettes of the tool's picture and of the rendering reduced by the box average, clustered
+// at the same size (that of the file's picture).
+QString palettes_compared(const SourceImage &decoded, const Rendering &rendering)
+{
+    const PaletteExtraction tool = extract_palette(decoded);
+    const PaletteExtraction reference =
+            extract_palette(SourceImage(as_decoded(rendering, decoded.size()), decoded.size()));
+    return u"codes move by up to %1, inertia %2 against %3 (%4 %)"_s
+            .arg(palette_distance(tool.palette, reference.palette))
+            .arg(tool.inertia, 0, 'f', 0)
+            .arg(reference.inertia, 0, 'f', 0)
+            .arg(100 * (tool.inertia - reference.inertia) / reference.inertia, 0, 'f', 2);
+}
+
 std::vector<Rendering> renderings_of(const QString &path, const QString &format,
                                      const QString &references)
 {
@@ -358,7 +396,8 @@ std::vector<Rendering> renderings_of(const QString &path, const QString &format,
     return renderings;
 }
 
-Outcome outcome_of(const QString &path, const QString &format, const QString &references)
+Outcome outcome_of(const QString &path, const QString &format, const QString &references,
+                   bool with_palettes)
 {
     std::optional<SourceImage> decoded;
     QString refusal;
@@ -384,10 +423,11 @@ Outcome outcome_of(const QString &path, const QString &format, const QString &re
         return { u"no rendering"_s, missing.isEmpty() ? u"none given"_s : missing };
     Outcome best;
     for (const Rendering &rendering : renderings) {
-        const Outcome outcome = compared(*decoded, rendering);
-        if (outcome.kind == u"match"_s)
-            return outcome;
-        best = outcome;
+        best = compared(*decoded, rendering);
+        if (with_palettes)
+            best.detail += u"; "_s + palettes_compared(*decoded, rendering);
+        if (best.kind == u"match"_s)
+            break;
     }
     return best;
 }
@@ -403,6 +443,9 @@ int main(int argc, char **argv)
     const QCommandLineOption references(
             u"references"_s, u"The folder of the suite's renderings (PNG)."_s, u"folder"_s);
     parser.addOption(references);
+    const QCommandLineOption palettes(
+            u"palettes"_s, u"Compares the palettes of the tool's picture and the rendering."_s);
+    parser.addOption(palettes);
     parser.addPositionalArgument(u"folders"_s, u"Folders of pictures."_s);
     parser.process(application);
 
@@ -424,7 +467,8 @@ int main(int argc, char **argv)
             if (!format || format->name == QLatin1StringView("jpeg"))
                 continue;
             const QString name = QString(format->name);
-            const Outcome outcome = outcome_of(path, name, parser.value(references));
+            const Outcome outcome =
+                    outcome_of(path, name, parser.value(references), parser.isSet(palettes));
             out << path << ": " << outcome.kind << ": " << outcome.detail << '\n';
             out.flush();
             ++summary[name][outcome.kind];
