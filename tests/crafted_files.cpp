@@ -344,8 +344,19 @@ QByteArray with_orientation(const QByteArray &file, int orientation)
     return file.left(2) + app1 + file.mid(2); // right after the start-of-image marker
 }
 
-QByteArray with_icc_profile(const QByteArray &png, const QByteArray &profile)
+QByteArray with_icc_profile(const QByteArray &file, const QByteArray &profile)
 {
+    if (file.startsWith("\xff\xd8")) {
+        constexpr qsizetype piece_size = 65519; // a segment's largest, less its name and numbers
+        const qsizetype count = (profile.size() + piece_size - 1) / piece_size;
+        QByteArray segments;
+        for (qsizetype i = 0; i < count; ++i)
+            segments += jpeg_segment(0xe2,
+                                     QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count)
+                                             + profile.mid(i * piece_size, piece_size));
+        return file.left(2) + segments + file.mid(2);
+    }
+    const QByteArray &png = file;
     constexpr int header_end = 8 + 8 + 13 + 4; // signature, IHDR's length, type, data, CRC
     // A name, its terminator, deflate, and the zlib stream without Qt's length in front.
     const QByteArray data = QByteArray("profile\0\0", 9) + qCompress(profile).mid(4);

@@ -14,8 +14,9 @@ namespace fixtures {
 // cameras write it, a PNG's eXIf chunk before the pixels, or a WebP's EXIF chunk (the file made
 // an extended one).
 QByteArray with_orientation(const QByteArray &file, int orientation);
-// The PNG with an iCCP chunk of the ICC profile, before the pixels.
-QByteArray with_icc_profile(const QByteArray &png, const QByteArray &profile);
+// The PNG with an iCCP chunk of the ICC profile, before the pixels; or the JPEG with the profile
+// in APP2 segments, cut in as many pieces as they need.
+QByteArray with_icc_profile(const QByteArray &file, const QByteArray &profile);
 // The JPEG with a comment segment right after the start-of-image marker, followed by stray bytes
 // that no segment counts, as some photo editors write them.
 QByteArray with_stray_bytes(const QByteArray &jpeg);

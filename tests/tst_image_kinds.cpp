@@ -218,6 +218,10 @@ void TestImageKinds::embedded_profiles_data()
     QVERIFY(lut.size() > 33 * 33 * 33 * 6);
     QVERIFY(!QColorSpace::fromIccProfile(lut).isValid());
     QTest::newRow("LUT-based RGB") << fixtures::with_icc_profile(p3_png, lut) << 0xffff0000 << 8;
+    // Qt's JPEG reader drops it, bytes and all: read from the file's segments. JPEG's own loss
+    // adds a few levels.
+    QTest::newRow("LUT-based RGB, jpeg")
+            << fixtures::with_icc_profile(encoded(p3, "jpeg", 100), lut) << 0xffff0000 << 10;
     // Damaged (its tags lost): ignored, the numbers taken as sRGB.
     QByteArray damaged = lut;
     constexpr int tag_count_at = 128;

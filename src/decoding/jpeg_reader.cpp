@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace {
 
@@ -13,6 +14,10 @@ constexpr std::array jpeg_scale_denominators{ 8, 4, 2 };
 
 constexpr int jpeg_soi = 0xd8;
 constexpr int jpeg_eoi = 0xd9;
+constexpr int jpeg_sos = 0xda;
+constexpr int jpeg_app2 = 0xe2;
+// An APP2 segment of a profile: this name, then the piece's number and the count of pieces.
+constexpr QByteArrayView icc_marker("ICC_PROFILE\0", 12);
 
 bool is_standalone_jpeg_marker(int marker)
 {
@@ -53,6 +58,39 @@ bool jpeg_is_complete(QIODevice &device)
         if (length < 2 || !stream.skip(length - 2))
             return false;
     }
+}
+
+QByteArray jpeg_icc_profile(QIODevice &device)
+{
+    ByteReader stream(device);
+    if (stream.next() != 0xff || stream.next() != jpeg_soi)
+        return {};
+    std::map<int, QByteArray> pieces;
+    int count = 0;
+    for (int marker = next_marker(stream); marker >= 0 && marker != jpeg_sos && marker != jpeg_eoi;
+         marker = next_marker(stream)) {
+        const qint64 length = stream.number(2, true);
+        if (length < 2)
+            return {};
+        QByteArray segment;
+        if (marker == jpeg_app2)
+            for (qint64 i = 0; i < length - 2 && !stream.at_end(); ++i)
+                segment += char(stream.next());
+        else if (!stream.skip(length - 2))
+            return {};
+        if (segment.size() > icc_marker.size() + 2 && segment.startsWith(icc_marker)) {
+            count = quint8(segment[icc_marker.size() + 1]);
+            pieces[quint8(segment[icc_marker.size()])] = segment.mid(icc_marker.size() + 2);
+        }
+    }
+    QByteArray profile;
+    for (int piece = 1; piece <= count; ++piece) {
+        const auto found = pieces.find(piece);
+        if (found == pieces.end())
+            return {};
+        profile += found->second;
+    }
+    return profile;
 }
 
 QSize jpeg_decoding_size(QSize declared)

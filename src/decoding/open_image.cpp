@@ -12,6 +12,7 @@
 #include "reader_failures.h"
 #include "webp_reader.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -86,15 +87,21 @@ public:
 
     QImageIOHandler::Transformations transformation() const { return reader.transformation(); }
 
-    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale.
-    SourceImage read(QSize declared, QSize decoding)
+    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale;
+    // the file's ICC profile, where Qt's reader could not apply it, goes to color_profiles.
+    SourceImage read(QSize declared, QSize decoding, const QByteArray &icc = {})
     {
         reader.setAllocationLimit(allocation_limit_mb);
         if (decoding != declared)
             reader.setScaledSize(decoding);
-        const QImage image = reader.read();
+        QImage image = reader.read();
         if (image.isNull())
             fail(QStringLiteral("its pixels can't be read"));
+        if (!icc.isEmpty() && !image.colorSpace().isValid()) {
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                  : QImage::Format_RGB32);
+            apply_icc_profile(image, icc);
+        }
         return SourceImage(image, upright_size(declared, reader.transformation()));
     }
 
@@ -114,9 +121,12 @@ private:
 SourceImage decode_jpeg(QIODevice &device)
 {
     check_complete(device, jpeg_is_complete);
+    const qint64 start = device.pos();
+    const QByteArray icc = jpeg_icc_profile(device);
+    device.seek(start);
     QtReader reader(device, QLatin1StringView("jpeg"));
     const QSize declared = reader.declared_size();
-    return reader.read(declared, jpeg_decoding_size(declared));
+    return reader.read(declared, jpeg_decoding_size(declared), icc);
 }
 
 // A bitmap's header is read once, for the check of its rows, its size and its reader; its
