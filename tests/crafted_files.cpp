@@ -219,16 +219,29 @@ QByteArray bitmap_header_tail(const BitmapKind &kind)
 {
     constexpr int info_header_size = 40;
     QByteArray tail;
-    if (kind.bit_fields) {
+    if (kind.bit_fields && kind.masks != std::array<quint32, 4>{}) {
+        tail = little_endian(kind.masks[0], 4) + little_endian(kind.masks[1], 4)
+                + little_endian(kind.masks[2], 4);
+        if (kind.header_size == info_header_size && kind.masks[3] != 0)
+            return tail + little_endian(kind.masks[3], 4); // alpha bit fields
+    } else if (kind.bit_fields) {
         const bool five_six_five = kind.bits == 16;
         tail = little_endian(five_six_five ? 0xf800 : 0x0000ff, 4)
                 + little_endian(five_six_five ? 0x07e0 : 0x00ff00, 4)
                 + little_endian(five_six_five ? 0x001f : 0xff0000, 4);
     }
+    if (kind.header_size > info_header_size && kind.header_size < 108) {
+        // Adobe's versions: the masks inside the header, alpha's in the longer one.
+        tail = (tail + little_endian(kind.masks[3], 4)).leftJustified(kind.header_size - 40, '\0');
+        return tail.left(kind.header_size - info_header_size);
+    }
     if (kind.header_size > info_header_size) {
         tail = tail.leftJustified(12, '\0');
         const bool alpha = kind.bit_fields && kind.bits == 32;
-        tail += little_endian(alpha ? 0xff000000 : 0, 4) + "BGRs";
+        const quint32 alpha_mask = kind.masks != std::array<quint32, 4>{} ? kind.masks[3]
+                : alpha                                                   ? 0xff000000
+                                                                          : 0;
+        tail += little_endian(alpha_mask, 4) + "BGRs";
         tail = tail.leftJustified(kind.header_size - info_header_size, '\0');
     }
     return tail;
@@ -238,6 +251,8 @@ quint32 compression_of(const BitmapKind &kind)
 {
     if (kind.run_length)
         return kind.bits == 8 ? 1 : 2;
+    if (kind.bit_fields && kind.header_size == 40 && kind.masks[3] != 0)
+        return 6; // bit fields with alpha after the first version's header
     return kind.bit_fields ? 3 : 0;
 }
 
@@ -273,7 +288,35 @@ QByteArray bitmap_file(QSize size, const BitmapKind &kind, const QList<QRgb> &co
             + little_endian(quint32(pixels_at), 4) + header + table + rows;
 }
 
-QByteArray with_orientation(const QByteArray &jpeg, int orientation)
+QByteArray bitmap_of_pixels(const BitmapKind &kind, const std::vector<quint32> &pixels)
+{
+    QByteArray row;
+    for (const quint32 pixel : pixels)
+        row += little_endian(pixel, kind.bits / 8);
+    row = row.leftJustified((row.size() + 3) / 4 * 4, '\0');
+    return bitmap_file(QSize(int(pixels.size()), 1), kind, {}, row);
+}
+
+QByteArray core_bitmap(const QImage &image, int bits)
+{
+    const QImage source = bits <= 8 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    const BitmapKind kind{ .bits = bits };
+    QByteArray rows;
+    for (int i = 0; i < source.height(); ++i)
+        rows += bitmap_row(source, source.height() - 1 - i, kind);
+    QByteArray table;
+    for (const QRgb color : source.colorTable())
+        table += little_endian(color & RGB_MASK, 3); // blue, green, red
+    constexpr int core_header_size = 12;
+    const QByteArray header = little_endian(core_header_size, 4)
+            + little_endian(quint32(source.width()), 2) + little_endian(quint32(source.height()), 2)
+            + little_endian(1, 2) + little_endian(quint32(bits), 2);
+    const int pixels_at = 14 + int(header.size() + table.size());
+    return "BM" + little_endian(quint32(pixels_at + rows.size()), 4) + little_endian(0, 4)
+            + little_endian(quint32(pixels_at), 4) + header + table + rows;
+}
+
+QByteArray with_orientation(const QByteArray &file, int orientation)
 {
     const QByteArray tiff = QByteArray("MM\0\x2a", 4)
             + big_endian(8, 4) // big-endian, directory at 8
@@ -281,8 +324,49 @@ QByteArray with_orientation(const QByteArray &jpeg, int orientation)
             + big_endian(0x0112, 2) + big_endian(3, 2) + big_endian(1, 4) // Orientation: one SHORT
             + big_endian(quint32(orientation), 2) + big_endian(0, 2) // the value, left-aligned
             + big_endian(0, 4); // no further directory
+    if (file.startsWith("\x89PNG")) {
+        constexpr int header_end = 8 + 8 + 13 + 4; // signature, IHDR's length, type, data, CRC
+        return file.left(header_end) + png_chunk("eXIf", tiff) + file.mid(header_end);
+    }
+    if (file.startsWith("RIFF")) {
+        // Qt writes a still image as RIFF, size, WEBP and one bitstream chunk; an extended file
+        // puts a VP8X chunk before it, with the flag of the EXIF chunk that follows it.
+        constexpr char exif_flag = 0x08;
+        QImage image = QImage::fromData(file);
+        const QByteArray canvas = little_endian(quint32(image.width() - 1), 3)
+                + little_endian(quint32(image.height() - 1), 3);
+        const QByteArray body = "WEBP"
+                + riff_chunk("VP8X", QByteArray(1, exif_flag) + QByteArray(3, '\0') + canvas)
+                + file.mid(12) + riff_chunk("EXIF", tiff);
+        return "RIFF" + little_endian(quint32(body.size()), 4) + body;
+    }
     const QByteArray app1 = jpeg_segment(0xe1, QByteArray("Exif\0\0", 6) + tiff);
-    return jpeg.left(2) + app1 + jpeg.mid(2); // right after the start-of-image marker
+    return file.left(2) + app1 + file.mid(2); // right after the start-of-image marker
+}
+
+QByteArray with_icc_profile(const QByteArray &file, const QByteArray &profile)
+{
+    if (file.startsWith("\xff\xd8")) {
+        constexpr qsizetype piece_size = 65519; // a segment's largest, less its name and numbers
+        const qsizetype count = (profile.size() + piece_size - 1) / piece_size;
+        QByteArray segments;
+        for (qsizetype i = 0; i < count; ++i)
+            segments += jpeg_segment(0xe2,
+                                     QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count)
+                                             + profile.mid(i * piece_size, piece_size));
+        return file.left(2) + segments + file.mid(2);
+    }
+    const QByteArray &png = file;
+    constexpr int header_end = 8 + 8 + 13 + 4; // signature, IHDR's length, type, data, CRC
+    // A name, its terminator, deflate, and the zlib stream without Qt's length in front.
+    const QByteArray data = QByteArray("profile\0\0", 9) + qCompress(profile).mid(4);
+    return png.left(header_end) + png_chunk("iCCP", data) + png.mid(header_end);
+}
+
+QByteArray with_stray_bytes(const QByteArray &jpeg)
+{
+    const QByteArray comment = jpeg_segment(0xfe, "saved by an editor");
+    return jpeg.left(2) + comment + QByteArray("\x00\x12\x34", 3) + jpeg.mid(2);
 }
 
 QByteArray grey_alpha_png(const QImage &image)

@@ -10,8 +10,16 @@
 // Image files that Qt reads but can't write, made byte by byte.
 namespace fixtures {
 
-// The JPEG with an Exif segment whose one tag is the orientation (1 to 8), as cameras write it.
-QByteArray with_orientation(const QByteArray &jpeg, int orientation);
+// The file with Exif data whose one tag is the orientation (1 to 8): a JPEG's segment, as
+// cameras write it, a PNG's eXIf chunk before the pixels, or a WebP's EXIF chunk (the file made
+// an extended one).
+QByteArray with_orientation(const QByteArray &file, int orientation);
+// The PNG with an iCCP chunk of the ICC profile, before the pixels; or the JPEG with the profile
+// in APP2 segments, cut in as many pieces as they need.
+QByteArray with_icc_profile(const QByteArray &file, const QByteArray &profile);
+// The JPEG with a comment segment right after the start-of-image marker, followed by stray bytes
+// that no segment counts, as some photo editors write them.
+QByteArray with_stray_bytes(const QByteArray &jpeg);
 // An 8-bit grey-and-alpha PNG: the grey level from each pixel's red, and its alpha.
 QByteArray grey_alpha_png(const QImage &image);
 // An 8-bit RGBA PNG whose rows are stored in Adam7's seven interlaced passes.
@@ -30,21 +38,29 @@ QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int block
 // How bitmap() stores a picture.
 struct BitmapKind
 {
-    int bits = 24; // 1, 4 and 8 take an Indexed8 picture of at most 2^bits colours
+    int bits = 24; // 1, 2, 4 and 8 take an Indexed8 picture of at most 2^bits colours
     // Masks in the header: at 16 bits red 5, green 6 and blue 5 bits; at 32 bits the channels
     // in the order opposite to the usual one's, and alpha in a header of 108 bytes or more.
     // Otherwise 5 bits a channel at 16 bits, and an unused fourth byte at 32.
     bool bit_fields = false;
-    int header_size = 40; // 40, 64 (OS/2), 108 or 124
+    int header_size = 40; // 40, 52, 56, 64 (OS/2), 108 or 124
     bool top_down = false;
     // At 4 and 8 bits: runs of one index, and stretches of others stored as they are, each row
     // ending with its mark, the bitmap with its own.
     bool run_length = false;
+    // Other masks for bit fields (red, green, blue, alpha), in a header of 56 bytes or more for
+    // alpha, or after a 40-byte one as alpha bit fields; none for the ones of bit_fields.
+    std::array<quint32, 4> masks{};
 };
 
 // A BMP of the picture, most of whose kinds Qt reads but does not write. At 8 bits or fewer the
 // picture is Indexed8, its colour table the file's.
 QByteArray bitmap(const QImage &image, BitmapKind kind);
+// A one-row BMP of the given kind (16 or 32 bits) of the pixels as they are stored.
+QByteArray bitmap_of_pixels(const BitmapKind &kind, const std::vector<quint32> &pixels);
+// One of the oldest OS/2 bitmaps (a 12-byte header, three-byte colour entries) of the picture:
+// at 8 bits or fewer the picture is Indexed8, its colour table the file's, as short as it is.
+QByteArray core_bitmap(const QImage &image, int bits);
 // A BMP of the given kind whose pixel data is rows, as they are.
 QByteArray bitmap_file(QSize size, const BitmapKind &kind, const QList<QRgb> &colors,
                        const QByteArray &rows);

@@ -11,6 +11,7 @@
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -165,6 +166,17 @@ private slots:
     void refuses_large_files_cut_short_data();
     void refuses_large_files_cut_short();
     void run_length_bitmaps_fill_what_they_skip();
+    void bit_fields_span_each_channel_data();
+    void bit_fields_span_each_channel();
+    void bitmaps_may_lack_their_last_padding_data();
+    void bitmaps_may_lack_their_last_padding();
+    void reads_the_oldest_os2_bitmaps_data();
+    void reads_the_oldest_os2_bitmaps();
+    void jpeg_walk_skips_stray_bytes();
+    void bitmaps_of_every_kind_data();
+    void bitmaps_of_every_kind();
+    void refusals_say_what_is_wrong_data();
+    void refusals_say_what_is_wrong();
     void reduced_decode_keeps_the_palette();
     void refuses_absurd_declared_sizes_before_decoding();
 
@@ -263,8 +275,11 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
         QTest::newRow(name) << fixtures::bitmap(image, kind) << true << 0;
     };
     bitmap_row("top-down bmp", odd_photo, { .top_down = true });
-    bitmap_row("16-bit bmp", odd_photo, { .bits = 16 });
-    bitmap_row("16-bit bmp, 5-6-5 bit fields", odd_photo, { .bits = 16, .bit_fields = true });
+    // Qt's reader scales a 5-bit channel to 248 at most, a 6-bit one to 252: the layout is
+    // checked here, the levels by bit_fields_span_each_channel.
+    QTest::newRow("16-bit bmp") << fixtures::bitmap(odd_photo, { .bits = 16 }) << true << 7;
+    QTest::newRow("16-bit bmp, 5-6-5 bit fields")
+            << fixtures::bitmap(odd_photo, { .bits = 16, .bit_fields = true }) << true << 7;
     bitmap_row("32-bit bmp", odd_photo, { .bits = 32, .header_size = 108 });
     bitmap_row("32-bit bmp, bit fields after the header", odd_photo,
                { .bits = 32, .bit_fields = true });
@@ -319,12 +334,6 @@ void TestImageFile::reduced_read_matches_a_full_decode()
             ? box_reduced(full, reduction_factor(full.size()))
             : full.scaled(reduced.rgb().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const SourceImage expected(reference, full.size());
-    if (file.startsWith("BM")) {
-        // Every bitmap here is of a kind read row by row, not left to Qt's reader.
-        QBuffer buffer(&file);
-        QVERIFY(buffer.open(QIODevice::ReadOnly));
-        QVERIFY(read_bmp(buffer, *read_bmp_header(buffer)).has_value());
-    }
     QCOMPARE(reduced.size(), full.size());
     QCOMPARE(reduced.rgb().size(), expected.rgb().size());
     QCOMPARE(reduced.rgb().format(), expected.rgb().format());
@@ -390,14 +399,244 @@ void TestImageFile::run_length_bitmaps_fill_what_they_skip()
     // The data ends in the middle row, before the bitmap's end.
     QVERIFY_THROWS_EXCEPTION(ImageError, open_rows(rows.left(8)));
 
-    // A few bytes may declare a large picture: read here too, not handed whole to Qt's reader.
+    // A few bytes may declare a large picture: read row by row all the same.
     QByteArray tiny =
             fixtures::bitmap_file(QSize(4000, 3000), kind, { colors[1] }, QByteArray("\0\1", 2));
     QBuffer buffer(&tiny);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    const std::optional<QImage> blank = read_bmp(buffer, *read_bmp_header(buffer));
-    QVERIFY(blank.has_value());
-    QCOMPARE(blank->pixel(0, 0), colors[1]);
+    const QImage blank = read_bmp(buffer, *read_bmp_header(buffer));
+    QCOMPARE(blank.pixel(0, 0), colors[1]);
+}
+
+void TestImageFile::bit_fields_span_each_channel_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QRgb>>("expected");
+
+    // Each value × 255 / the channel's largest value, rounded.
+    const auto row = [](const char *name, fixtures::BitmapKind kind,
+                        const std::vector<quint32> &pixels, const QList<QRgb> &expected) {
+        kind.bit_fields = kind.masks != std::array<quint32, 4>{};
+        QTest::newRow(name) << fixtures::bitmap_of_pixels(kind, pixels) << expected;
+    };
+    row("5-5-5, no masks", { .bits = 16 }, { 0x7fff, 0x0001, 0x4210 },
+        { 0xffffffff, 0xff000008, 0xff848484 });
+    row("5-6-5", { .bits = 16, .masks = { 0xf800, 0x07e0, 0x001f, 0 } }, { 0xffff, 0x0020 },
+        { 0xffffffff, 0xff000400 });
+    row("4-4-4-4", { .bits = 16, .header_size = 108, .masks = { 0x0f00, 0x00f0, 0x000f, 0xf000 } },
+        { 0x8f80 }, { qRgba(255, 136, 0, 136) });
+    row("1-bit alpha",
+        { .bits = 16, .header_size = 108, .masks = { 0x7c00, 0x03e0, 0x001f, 0x8000 } },
+        { 0x801f, 0x7c1f }, { 0xff0000ff, 0x00ff00ff });
+    row("10-10-10-2",
+        { .bits = 32,
+          .header_size = 124,
+          .masks = { 0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000 } },
+        { 0xfff80000, 0x800003ff }, { qRgba(255, 128, 0, 255), qRgba(0, 0, 255, 170) });
+    row("11-11-10", { .bits = 32, .masks = { 0xffe00000, 0x001ffc00, 0x000003ff, 0 } },
+        { 0xfff003ff }, { qRgb(255, 128, 255) });
+    row("18-bit green", { .bits = 32, .masks = { 0xfe000000, 0x01ffff80, 0x0000007f, 0 } },
+        { 0x0100007f, 0x01ffff80 }, { qRgb(0, 128, 255), qRgb(0, 255, 0) });
+}
+
+void TestImageFile::bit_fields_span_each_channel()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QRgb>, expected);
+
+    const QImage picture =
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("fields.bmp"), file))
+                    .rgb();
+    QCOMPARE(picture.size(), QSize(int(expected.size()), 1));
+    for (int x = 0; x < picture.width(); ++x) {
+        const QRgb pixel = picture.pixel(x, 0);
+        // A transparent pixel's colour is hidden: its alpha is what counts.
+        const QRgb shown = qAlpha(expected[x]) == 0 ? pixel & 0xff000000 : pixel;
+        QCOMPARE(QString::number(shown, 16),
+                 QString::number(qAlpha(expected[x]) == 0 ? 0U : expected[x], 16));
+    }
+}
+
+void TestImageFile::bitmaps_may_lack_their_last_padding_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("padding");
+
+    const QImage photo = fixtures::photo_like_image(QSize(5, 3));
+    QTest::newRow("24 bits") << fixtures::bitmap(photo, {}) << 1;
+    QTest::newRow("4 bits") << fixtures::bitmap(indexed_in(photo, 16), { .bits = 4 }) << 1;
+    QTest::newRow("8 bits, top down")
+            << fixtures::bitmap(indexed_in(photo, 128), { .bits = 8, .top_down = true }) << 3;
+    // Read a megabyte of rows at a time, the last read short.
+    QTest::newRow("24 bits, reduced")
+            << fixtures::bitmap(fixtures::photo_like_image(QSize(1283, 300)), {}) << 3;
+}
+
+void TestImageFile::bitmaps_may_lack_their_last_padding()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, padding);
+
+    const QDir folder(dir.path());
+    const QImage whole =
+            open_image(fixtures::write_file(folder, QStringLiteral("whole.bmp"), file)).rgb();
+    const QImage unpadded = open_image(fixtures::write_file(folder, QStringLiteral("unpadded.bmp"),
+                                                            file.chopped(padding)))
+                                    .rgb();
+    QCOMPARE(unpadded, whole);
+    // One byte of a pixel missing is a file cut short.
+    const QString cut =
+            fixtures::write_file(folder, QStringLiteral("cut.bmp"), file.chopped(padding + 1));
+    QVERIFY_THROWS_EXCEPTION(ImageError, open_image(cut));
+}
+
+void TestImageFile::reads_the_oldest_os2_bitmaps_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("bits");
+
+    const QImage photo = fixtures::photo_like_image(QSize(7, 5));
+    // Colour tables shorter than the depth allows: the rows follow them at once.
+    QTest::newRow("8 bits, 5 colours") << indexed_in(photo, 5) << 8;
+    QTest::newRow("4 bits, 3 colours") << indexed_in(photo, 3) << 4;
+    QTest::newRow("1 bit, 2 colours") << indexed_in(photo, 2) << 1;
+    QTest::newRow("24 bits") << photo << 24;
+}
+
+void TestImageFile::reads_the_oldest_os2_bitmaps()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, bits);
+
+    const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage read = open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("os2.bmp"),
+                                                        fixtures::core_bitmap(picture, bits)))
+                                .rgb();
+    QCOMPARE(read.size(), expected.size());
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            QCOMPARE(QString::number(read.pixel(x, y), 16),
+                     QString::number(expected.pixel(x, y), 16));
+}
+
+void TestImageFile::jpeg_walk_skips_stray_bytes()
+{
+    const QDir folder(dir.path());
+    const QByteArray jpeg = fixtures::encoded(fixtures::photo_like_image(QSize(64, 48)), "jpeg");
+    const QByteArray stray = fixtures::with_stray_bytes(jpeg);
+    QCOMPARE(open_image(fixtures::write_file(folder, QStringLiteral("stray.jpg"), stray)).rgb(),
+             open_image(fixtures::write_file(folder, QStringLiteral("plain.jpg"), jpeg)).rgb());
+    // Without its end-of-image marker, or cut in its scan, it is still a file cut short.
+    for (const qsizetype kept : { stray.size() - 2, stray.size() / 2 }) {
+        const QString cut =
+                fixtures::write_file(folder, QStringLiteral("cut.jpg"), stray.left(kept));
+        QVERIFY_THROWS_EXCEPTION(ImageError, open_image(cut));
+    }
+}
+
+void TestImageFile::bitmaps_of_every_kind_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QImage>("expected");
+    QTest::addColumn<QString>("error");
+
+    const auto patched = [](QByteArray file, int offset, quint32 value) {
+        qToLittleEndian(value, file.data() + offset);
+        return file;
+    };
+    constexpr int header_size_at = 14;
+    constexpr int width_at = 18;
+    constexpr int bits_at = 28;
+    constexpr int compression_at = 30;
+    const QImage photo = fixtures::photo_like_image(QSize(7, 5));
+    const auto pixel = [](QRgb color) {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setPixel(0, 0, color);
+        return image;
+    };
+
+    const QImage four_colors = indexed_in(photo, 4);
+    QTest::newRow("2 bits") << fixtures::bitmap(four_colors, { .bits = 2 })
+                            << four_colors.convertToFormat(QImage::Format_RGB32) << QString();
+    QTest::newRow("masks in a 52-byte header")
+            << fixtures::bitmap_of_pixels({ .bits = 32,
+                                            .bit_fields = true,
+                                            .header_size = 52,
+                                            .masks = { 0xff0000, 0xff00, 0xff, 0 } },
+                                          { 0x123456 })
+            << pixel(0xff123456) << QString();
+    QTest::newRow("masks and alpha in a 56-byte header")
+            << fixtures::bitmap_of_pixels({ .bits = 32,
+                                            .bit_fields = true,
+                                            .header_size = 56,
+                                            .masks = { 0xff0000, 0xff00, 0xff, 0xff000000 } },
+                                          { 0x80123456 })
+            << pixel(0x80123456) << QString();
+    QTest::newRow("alpha bit fields after a 40-byte header") << fixtures::bitmap_of_pixels(
+            { .bits = 32, .bit_fields = true, .masks = { 0xff0000, 0xff00, 0xff, 0xff000000 } },
+            { 0x80123456 }) << pixel(0x80123456) << QString();
+
+    const QByteArray two_pixels = fixtures::bitmap_of_pixels({ .bits = 32 }, { 1, 2 });
+    QTest::newRow("64 bits") << patched(patched(two_pixels, bits_at, 64), width_at, 1) << QImage()
+                             << QStringLiteral(
+                                        "Unsupported bitmap: 64 bits a pixel, compression 0");
+    const QByteArray rgb = fixtures::bitmap(photo, {});
+    QTest::newRow("a JPEG inside") << patched(rgb, compression_at, 4) << QImage()
+                                   << QStringLiteral("Unsupported bitmap: it holds a JPEG picture");
+    QTest::newRow("a PNG inside") << patched(rgb, compression_at, 5) << QImage()
+                                  << QStringLiteral("Unsupported bitmap: it holds a PNG picture");
+    QTest::newRow("OS/2 Huffman coding")
+            << patched(fixtures::bitmap(indexed_in(photo, 2), { .bits = 1, .header_size = 64 }),
+                       compression_at, 3)
+            << QImage() << QStringLiteral("Unsupported bitmap: Huffman-coded (OS/2)");
+    QTest::newRow("a header of no known kind")
+            << patched(rgb, header_size_at, 66) << QImage()
+            << QStringLiteral("Unsupported bitmap: a header of 66 bytes, which no known kind has");
+}
+
+void TestImageFile::bitmaps_of_every_kind()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QImage, expected);
+    QFETCH(QString, error);
+
+    const QString path = fixtures::write_file(QDir(dir.path()), QStringLiteral("kind.bmp"), file);
+    try {
+        const QImage read = open_image(path).rgb();
+        QVERIFY2(error.isEmpty(), "opened");
+        QCOMPARE(read.size(), expected.size());
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                QCOMPARE(QString::number(read.pixel(x, y), 16),
+                         QString::number(expected.pixel(x, y), 16));
+    } catch (const ImageError &refusal) {
+        QCOMPARE(QString::fromUtf8(refusal.what()), error);
+    }
+}
+
+void TestImageFile::refusals_say_what_is_wrong_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+
+    // Whole as far as the walk goes, but with no frame header: Qt's reader fails without a word.
+    QTest::newRow("jpeg without a frame")
+            << QByteArray("\xff\xd8\xff\xd9", 4)
+            << QStringLiteral("Damaged JPEG file: its header can't be read");
+}
+
+void TestImageFile::refusals_say_what_is_wrong()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+
+    const QString path = fixtures::write_file(QDir(dir.path()), QStringLiteral("bad"), file);
+    try {
+        open_image(path);
+        QFAIL("opened");
+    } catch (const ImageError &refusal) {
+        QCOMPARE(QString::fromUtf8(refusal.what()), error);
+    }
 }
 
 void TestImageFile::reduced_decode_keeps_the_palette()

@@ -6,6 +6,9 @@
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <lcms2.h>
 
 using fixtures::encoded;
 using fixtures::image_of_runs;
@@ -68,6 +71,67 @@ QImage quadrants(QSize size)
     return image;
 }
 
+// LittleCMS's 16-bit sampler: each grid point through the transform in cargo.
+int sample_through(const cmsUInt16Number in[], cmsUInt16Number out[], void *cargo)
+{
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), in, out, 1);
+    return 1;
+}
+
+QByteArray saved(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// Display P3 as a LUT-based profile, which Qt can't apply: a table of 33 points a side from
+// the device's RGB to Lab (A2B0), where Qt reads only matrices and curves.
+QByteArray display_p3_in_tables()
+{
+    const QByteArray matrix = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    cmsHPROFILE p3 = cmsOpenProfileFromMem(matrix.constData(), cmsUInt32Number(matrix.size()));
+    // A version 2 profile, whose table (lut16Type) LittleCMS writes as it is, in version 2's
+    // encoding of Lab.
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    cmsHTRANSFORM to_lab = cmsCreateTransform(p3, TYPE_RGB_16, lab, TYPE_LabV2_16,
+                                              INTENT_RELATIVE_COLORIMETRIC, 0);
+    constexpr int grid_points = 33;
+    cmsStage *table = cmsStageAllocCLut16bit(nullptr, grid_points, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(table, sample_through, to_lab, 0);
+    cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(to_lab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(p3);
+    return saved(profile);
+}
+
+// A grey profile whose curve, a table of points, is linear: a level of 128 is half the light,
+// sRGB's 188.
+QByteArray linear_grey()
+{
+    std::array<cmsUInt16Number, 256> points{};
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = cmsUInt16Number(i * 257);
+    cmsToneCurve *linear = cmsBuildTabulatedToneCurve16(nullptr, points.size(), points.data());
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    cmsFreeToneCurve(linear);
+    return saved(profile);
+}
+
 } // namespace
 
 // What open_image gives for the kinds of files that people drop: tagged with a colour profile,
@@ -79,10 +143,13 @@ class TestImageKinds : public QObject
 private slots:
     void profiles_give_srgb_codes_data();
     void profiles_give_srgb_codes();
+    void embedded_profiles_data();
+    void embedded_profiles();
     void photos_are_upright_data();
     void photos_are_upright();
     void every_kind_of_pixel_data();
     void every_kind_of_pixel();
+    void opaque_pixels_fit_alike();
 
 private:
     Palette palette_of_file(const QByteArray &bytes);
@@ -133,8 +200,69 @@ void TestImageKinds::profiles_give_srgb_codes()
     QVERIFY(largest_difference(expected[0], 0xffff0000) <= tolerance);
 }
 
+void TestImageKinds::embedded_profiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QRgb>("dominant");
+    QTest::addColumn<int>("tolerance");
+
+    // Saturated fields in Display P3's numbers, tagged with P3 in tables: the codes of the sRGB
+    // fields, within what the table gives at the gamut's edge (6 levels at the red corner; the
+    // same P3 as a matrix gives ff0000). Taken as sRGB, the red field is 20 or more off.
+    QImage p3 = saturated_fields();
+    p3.setColorSpace(QColorSpace::SRgb);
+    p3.convertToColorSpace(QColorSpace::DisplayP3);
+    p3.setColorSpace(QColorSpace());
+    const QByteArray p3_png = encoded(p3, "png");
+    const QByteArray lut = display_p3_in_tables();
+    QVERIFY(lut.size() > 33 * 33 * 33 * 6);
+    QVERIFY(!QColorSpace::fromIccProfile(lut).isValid());
+    QTest::newRow("LUT-based RGB") << fixtures::with_icc_profile(p3_png, lut) << 0xffff0000 << 8;
+    // Qt's JPEG reader drops it, bytes and all: read from the file's segments. JPEG's own loss
+    // adds a few levels.
+    QTest::newRow("LUT-based RGB, jpeg")
+            << fixtures::with_icc_profile(encoded(p3, "jpeg", 100), lut) << 0xffff0000 << 10;
+    // Damaged (its tags lost): ignored, the numbers taken as sRGB.
+    QByteArray damaged = lut;
+    constexpr int tag_count_at = 128;
+    std::fill_n(damaged.begin() + tag_count_at, 4, '\0');
+    QTest::newRow("damaged") << fixtures::with_icc_profile(p3_png, damaged)
+                             << qRgb(qRed(p3.pixel(0, 0)), qGreen(p3.pixel(0, 0)),
+                                     qBlue(p3.pixel(0, 0)))
+                             << 1;
+    const QImage grey =
+            two_colors(0xff808080, 0xff202020).convertToFormat(QImage::Format_Grayscale8);
+    // A version 5 bitmap's profile, after its rows.
+    QByteArray bitmap = fixtures::bitmap(p3, { .header_size = 124 });
+    const QByteArray matrix = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const auto put = [&](int offset, quint32 value) {
+        qToLittleEndian(value, bitmap.data() + offset);
+    };
+    constexpr int info_header = 14;
+    put(info_header + 56, 0x4d424544); // 'MBED': embedded
+    put(info_header + 112, quint32(bitmap.size() - info_header));
+    put(info_header + 116, quint32(matrix.size()));
+    bitmap += matrix;
+    QTest::newRow("bitmap") << bitmap << 0xffff0000 << 2;
+    // Qt 6.4 applies this one itself; the codes must hold whichever engine does.
+    QTest::newRow("grey, a curve of points")
+            << fixtures::with_icc_profile(encoded(grey, "png"), linear_grey()) << 0xffbcbcbc << 2;
+}
+
+void TestImageKinds::embedded_profiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QRgb, dominant);
+    QFETCH(int, tolerance);
+
+    const Palette palette = palette_of_file(file);
+    QVERIFY2(largest_difference(palette[0], dominant) <= tolerance,
+             qPrintable(hex_code(palette[0]) + " vs " + QString::number(dominant, 16)));
+}
+
 void TestImageKinds::photos_are_upright_data()
 {
+    QTest::addColumn<QByteArray>("format");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("stored");
     QTest::addColumn<QSize>("upright");
@@ -143,32 +271,66 @@ void TestImageKinds::photos_are_upright_data()
 
     const QSize wide(48, 32);
     const QSize tall(32, 48);
-    QTest::newRow("as stored") << 1 << wide << wide << wide << quadrant_colors[0];
-    QTest::newRow("upside down") << 3 << wide << wide << wide << quadrant_colors[3];
-    QTest::newRow("quarter turn clockwise") << 6 << wide << tall << tall << quadrant_colors[2];
-    QTest::newRow("quarter turn anticlockwise") << 8 << wide << tall << tall << quadrant_colors[1];
+    // A PNG's eXIf chunk and a WebP's EXIF chunk turn the picture as a JPEG's tag does.
+    for (const char *format : { "jpeg", "png", "webp" }) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(format, name)))
+                    << QByteArray(format);
+        };
+        row("as stored") << 1 << wide << wide << wide << quadrant_colors[0];
+        row("upside down") << 3 << wide << wide << wide << quadrant_colors[3];
+        row("quarter turn clockwise") << 6 << wide << tall << tall << quadrant_colors[2];
+        row("quarter turn anticlockwise") << 8 << wide << tall << tall << quadrant_colors[1];
+    }
     // Decoded at a quarter of the stored size, then turned.
-    QTest::newRow("large, reduced decode")
-            << 6 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600) << quadrant_colors[2];
+    QTest::newRow("jpeg, large, reduced decode")
+            << QByteArray("jpeg") << 6 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600)
+            << quadrant_colors[2];
+    QTest::newRow("png, large, reduced decode")
+            << QByteArray("png") << 6 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600)
+            << quadrant_colors[2];
+    QTest::newRow("webp, large, reduced decode")
+            << QByteArray("webp") << 8 << QSize(2400, 1600) << QSize(1600, 2400) << QSize(400, 600)
+            << quadrant_colors[1];
 }
 
 void TestImageKinds::photos_are_upright()
 {
+    QFETCH(QByteArray, format);
     QFETCH(int, orientation);
     QFETCH(QSize, stored);
     QFETCH(QSize, upright);
     QFETCH(QSize, decoded);
     QFETCH(QRgb, top_left);
 
-    const QByteArray jpeg =
-            fixtures::with_orientation(encoded(quadrants(stored), "jpeg"), orientation);
+    const QByteArray file =
+            fixtures::with_orientation(encoded(quadrants(stored), format), orientation);
     const SourceImage image =
-            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("photo.jpg"), jpeg));
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("photo"), file));
     QCOMPARE(image.size(), upright);
     QCOMPARE(image.rgb().size(), decoded);
     const QRgb corner = image.rgb().pixel(decoded.width() / 8, decoded.height() / 8);
     QVERIFY2(largest_difference({ qRed(corner), qGreen(corner), qBlue(corner) }, top_left) <= 16,
              qPrintable(QString::number(corner, 16)));
+}
+
+void TestImageKinds::opaque_pixels_fit_alike()
+{
+    // Large enough to be resampled for the clustering: the picture goes the way of an opaque
+    // one from there on, whatever its file held.
+    const QImage photo = fixtures::photo_like_image(QSize(640, 480));
+    const QImage with_alpha = photo.convertToFormat(QImage::Format_ARGB32);
+    const QByteArray rgba_png = encoded(with_alpha, "png");
+    QCOMPARE(QImage::fromData(rgba_png).hasAlphaChannel(), true);
+
+    const SourceImage opaque_rgba = open_image(
+            fixtures::write_file(QDir(dir.path()), QStringLiteral("rgba.png"), rgba_png));
+    QCOMPARE(opaque_rgba.rgb().format(), QImage::Format_RGB32);
+    const Palette expected = palette_of_file(encoded(photo, "png"));
+    const Palette fitted = extract_colors(opaque_rgba);
+    QCOMPARE(fitted.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        QCOMPARE(hex_code(fitted[i]), hex_code(expected[i]));
 }
 
 void TestImageKinds::every_kind_of_pixel_data()

@@ -15,6 +15,10 @@ constexpr quint32 alpha_bit_fields = 6;
 constexpr int peeked_size = BmpHeader::file_header_size + 124 + 12 + 4 * 256;
 constexpr qint64 max_bits = 64;
 constexpr qint64 max_side = 0x7fffffff;
+constexpr qint64 v5_header_size = 124;
+constexpr qint64 color_space_type_at = 56; // in the information header
+constexpr qint64 embedded_profile = 0x4d424544; // 'MBED'
+constexpr qint64 profile_offset_at = 112;
 
 [[noreturn]] void damaged()
 {
@@ -42,9 +46,14 @@ bool BmpHeader::rows_fit(qint64 available) const
             || compression == alpha_bit_fields;
     if (!raw)
         return image_size <= data_available;
-    // Compared by division: the product of a forged width and height overflows.
-    const qint64 row_size = (qint64(size.width()) * bits + 31) / 32 * 4;
-    return size.height() == 0 || row_size <= data_available / size.height();
+    // Every row whole, but the last one's padding may be missing: some writers leave it out,
+    // and every pixel is there. Compared by division: the product of a forged width and height
+    // overflows.
+    const qint64 last_row = (qint64(size.width()) * bits + 7) / 8;
+    const qint64 row_size = (last_row + 3) / 4 * 4;
+    if (size.height() == 0 || last_row > data_available)
+        return size.height() == 0;
+    return size.height() == 1 || row_size <= (data_available - last_row) / (size.height() - 1);
 }
 
 std::optional<BmpHeader> read_bmp_header(QIODevice &device)
@@ -63,8 +72,12 @@ std::optional<BmpHeader> read_bmp_header(QIODevice &device)
     const auto width = number_at(bytes, info + 4, side);
     auto height = number_at(bytes, info + 4 + side, side);
     const auto bits = number_at(bytes, info + 6 + 2 * side, 2);
-    const auto compression = header.is_core() ? 0 : number_at(bytes, info + 16, 4);
-    const auto image_size = header.is_core() ? 0 : number_at(bytes, info + 20, 4);
+    // Fields past the header's end (OS/2's second version may stop after 16 bytes) are zero.
+    const auto field = [&](int offset) -> std::optional<qint64> {
+        return header.header_size < offset + 4 ? 0 : number_at(bytes, info + offset, 4);
+    };
+    const auto compression = field(16);
+    const auto image_size = field(20);
     if (!width || !height || !bits || !compression || !image_size)
         return std::nullopt;
     header.top_down = !header.is_core() && *height >= 0x80000000LL;
@@ -76,5 +89,10 @@ std::optional<BmpHeader> read_bmp_header(QIODevice &device)
     header.bits = int(*bits);
     header.compression = quint32(*compression);
     header.image_size = *image_size;
+    if (header.header_size >= v5_header_size
+        && number_at(bytes, info + color_space_type_at, 4) == embedded_profile) {
+        header.profile_offset = number_at(bytes, info + profile_offset_at, 4).value_or(0);
+        header.profile_size = number_at(bytes, info + profile_offset_at + 4, 4).value_or(0);
+    }
     return header;
 }

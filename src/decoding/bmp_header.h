@@ -24,6 +24,10 @@ struct BmpHeader
     int bits = 0;
     quint32 compression = 0;
     qint64 image_size = 0; // the size of the compressed data; 0 where it is not needed
+    // An embedded ICC profile (version 5 headers): where it starts, from the start of the
+    // information header, and its size; 0 for none.
+    qint64 profile_offset = 0;
+    qint64 profile_size = 0;
 
     bool is_core() const { return header_size == core_header_size; }
 

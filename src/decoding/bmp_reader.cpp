@@ -2,6 +2,7 @@
 
 #include "bmp_header.h"
 #include "byte_reader.h"
+#include "decoding/image_error.h"
 #include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"
@@ -12,14 +13,18 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int file_header_size = BmpHeader::file_header_size;
+// OS/2's second version, cut short after its first fields: the rest are taken as zero.
+constexpr quint32 os2_short_header_size = 16;
 constexpr quint32 info_header_size = 40; // BITMAPINFOHEADER
-// OS/2's second version, whose compression 3 is not bit fields.
+// Adobe's versions of the first, with the red, green and blue masks inside, and then alpha's.
+constexpr quint32 v2_header_size = 52;
+constexpr quint32 v3_header_size = 56;
+// OS/2's second version, whose compressions 3 and 4 are Huffman coding and 24-bit run lengths.
 constexpr quint32 os2_header_size = 64;
 constexpr quint32 v4_header_size = 108;
 constexpr quint32 v5_header_size = 124;
@@ -27,17 +32,53 @@ constexpr quint32 uncompressed = 0;
 constexpr quint32 run_length_8 = 1;
 constexpr quint32 run_length_4 = 2;
 constexpr quint32 bit_fields = 3;
+constexpr quint32 jpeg_inside = 4; // in an OS/2 bitmap, 24-bit run lengths
+constexpr quint32 png_inside = 5;
+constexpr quint32 alpha_bit_fields = 6;
+// Where the count of colours used sits in the information header, for the headers that hold it.
+constexpr int colors_used_at = 32;
 constexpr int max_colors = 256;
+constexpr int entry_size = 4; // blue, green, red and a byte left unused
+constexpr int core_entry_size = 3; // the oldest OS/2 bitmaps leave out the unused byte
 
-// Where a channel sits in a 16- or 32-bit pixel, and what its value is multiplied by to span
-// 0-255, as Qt's reader does it: 256 / (the channel's largest value + 1).
-struct Channel
+// Where a channel sits in a 16- or 32-bit pixel, and its values spread over 0-255: each value
+// × 255 / the channel's largest value, rounded, so that a channel of any width (1 bit, 5, or 10
+// as in 10-10-10-2 bitmaps) reaches full brightness. Channels of up to 16 bits go through a
+// table: a division per channel and pixel would slow a large bitmap down several times.
+class Channel
 {
+public:
+    Channel() = default;
+    explicit Channel(quint32 channel_mask) : mask(channel_mask)
+    {
+        while (mask >> shift && !(mask >> shift & 1))
+            ++shift;
+        largest = mask >> shift;
+        if (largest > 0 && largest <= max_tabled) {
+            levels.resize(std::size_t(largest) + 1);
+            for (quint32 value = 0; value <= largest; ++value)
+                levels[value] = uchar(scaled(value));
+        }
+    }
+
+    int value_in(quint32 pixel) const
+    {
+        const quint32 value = (pixel & mask) >> shift;
+        return levels.empty() ? scaled(value) : levels[value];
+    }
+
+private:
+    static constexpr quint32 max_tabled = 0xffff;
+
+    int scaled(quint32 value) const
+    {
+        return largest == 0 ? 0 : int((quint64(value) * 255 + largest / 2) / largest);
+    }
+
     quint32 mask = 0;
     int shift = 0;
-    int scale = 0;
-
-    quint32 value_in(quint32 pixel) const { return ((pixel & mask) >> shift) * scale; }
+    quint32 largest = 0;
+    std::vector<uchar> levels;
 };
 
 struct BmpLayout
@@ -57,102 +98,126 @@ quint32 number_at(const QByteArray &bytes, int offset)
     return qFromLittleEndian<quint32>(bytes.constData() + offset);
 }
 
+bool is_os2(quint32 header_size)
+{
+    return header_size == os2_short_header_size || header_size == os2_header_size;
+}
+
 bool has_known_header(quint32 header_size)
 {
-    return header_size == info_header_size || header_size == v4_header_size
+    return is_os2(header_size) || header_size == info_header_size || header_size == v2_header_size
+            || header_size == v3_header_size || header_size == v4_header_size
             || header_size == v5_header_size;
 }
 
-// The colour table follows any of these headers.
-bool has_table_after_header(quint32 header_size)
+[[noreturn]] void unsupported(const QString &what)
 {
-    return has_known_header(header_size) || header_size == os2_header_size;
+    throw ImageError(QStringLiteral("Unsupported bitmap: %1").arg(what));
 }
 
-// The colour table right after the header: blue, green, red and a byte left unused. Indices
-// past its end are black, as in Qt's reader.
-std::vector<QRgb> color_table(const QByteArray &bytes, qsizetype start, int count)
+// Why this reader takes no bitmap of such a header, depth and compression.
+[[noreturn]] void refuse(quint32 header_size, int bits, quint32 compression)
 {
-    if (bytes.size() < start + 4 * qsizetype(count))
+    if (!has_known_header(header_size))
+        unsupported(
+                QStringLiteral("a header of %1 bytes, which no known kind has").arg(header_size));
+    if (is_os2(header_size) && compression == bit_fields)
+        unsupported(QStringLiteral("Huffman-coded (OS/2)"));
+    if (is_os2(header_size) && compression == jpeg_inside)
+        unsupported(QStringLiteral("24-bit run-length encoded (OS/2)"));
+    if (compression == jpeg_inside)
+        unsupported(QStringLiteral("it holds a JPEG picture"));
+    if (compression == png_inside)
+        unsupported(QStringLiteral("it holds a PNG picture"));
+    unsupported(QStringLiteral("%1 bits a pixel, compression %2").arg(bits).arg(compression));
+}
+
+// The colour table right after the header, its entries blue, green and red first. Indices past
+// its end are black, as in Qt's reader.
+std::vector<QRgb> color_table(const QByteArray &bytes, qsizetype start, int count, int entry)
+{
+    if (bytes.size() < start + entry * qsizetype(count))
         return {};
     std::vector<QRgb> colors(max_colors, qRgb(0, 0, 0));
     for (int i = 0; i < count; ++i) {
-        const auto *entry = reinterpret_cast<const uchar *>(bytes.constData() + start + 4 * i);
-        colors[std::size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
+        const auto *entry_at =
+                reinterpret_cast<const uchar *>(bytes.constData() + start + entry * i);
+        colors[std::size_t(i)] = qRgb(entry_at[2], entry_at[1], entry_at[0]);
     }
     return colors;
 }
 
-// Nothing for a mask whose values would overflow the scale, which Qt's reader refuses.
-std::optional<Channel> channel_of(quint32 mask)
+void take_masks(BmpLayout &layout, const std::array<quint32, 4> &masks)
 {
-    Channel channel{ mask, 0, 0 };
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++channel.shift;
-    }
-    if (mask == 0xffffffffU)
-        return std::nullopt;
-    channel.scale = int(256 / (mask + 1));
-    return channel;
+    for (std::size_t i = 0; i < masks.size(); ++i)
+        layout.channels[i] = Channel(masks[i]);
 }
 
-bool take_masks(BmpLayout &layout, const std::array<quint32, 4> &masks)
-{
-    for (std::size_t i = 0; i < masks.size(); ++i) {
-        const std::optional<Channel> channel = channel_of(masks[i]);
-        if (!channel)
-            return false;
-        layout.channels[i] = *channel;
-    }
-    return true;
-}
-
-// The colours of a bitmap of up to 8 bits a pixel; false for one this reader leaves to Qt's.
+// The colours of a bitmap of up to 8 bits a pixel; false when the file ends inside them. A table
+// longer than the indices reach is read as far as they reach, the rows taken after all of it.
 bool read_color_table(BmpLayout &layout, const QByteArray &bytes, quint32 header_size,
                       qint64 &headers_end)
 {
-    const quint32 used = number_at(bytes, file_header_size + 32);
-    const quint32 count = used == 0 ? 1U << layout.bits : used;
-    if (!has_table_after_header(header_size) || count > max_colors)
+    const bool has_count = header_size >= colors_used_at + 4;
+    if (has_count && bytes.size() < file_header_size + colors_used_at + 4)
         return false;
-    layout.colors = color_table(bytes, file_header_size + header_size, int(count));
-    headers_end += 4 * qint64(count);
+    const quint32 used = has_count ? number_at(bytes, file_header_size + colors_used_at) : 0;
+    const qint64 count = used == 0 ? qint64(1) << layout.bits : qint64(used);
+    layout.colors = color_table(bytes, file_header_size + header_size,
+                                int(std::min<qint64>(count, max_colors)), entry_size);
+    headers_end += entry_size * count;
+    return !layout.colors.empty();
+}
+
+// The colours of one of the oldest OS/2 bitmaps, whose header has no count: the table fills
+// the room before the pixel offset, one entry an index at most (or all of them where the offset
+// leaves no room, as Qt's reader takes it).
+bool read_core_color_table(BmpLayout &layout, const QByteArray &bytes, qint64 &headers_end)
+{
+    const qint64 full = qint64(1) << layout.bits;
+    const qint64 room = (layout.pixels_at - headers_end) / core_entry_size;
+    const qint64 count = room > 0 ? std::min(full, room) : full;
+    layout.colors = color_table(bytes, headers_end, int(count), core_entry_size);
+    headers_end += core_entry_size * count;
     return !layout.colors.empty();
 }
 
 // How the channels of a 16- or 32-bit bitmap are packed: the header's masks for bit fields
-// (after the first version's header, or inside a later one's, with alpha), otherwise 5 bits
-// each at 16 bits and a byte each at 32.
+// (after the first version's header, three or with alpha four, or inside a later one's, with
+// alpha from the third version on), otherwise 5 bits each at 16 bits and a byte each at 32;
+// false when the file ends inside the masks.
 bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_size,
                    quint32 compression, qint64 &headers_end)
 {
     if (compression == uncompressed) {
-        return layout.bits == 16 ? take_masks(layout, { 0x7c00, 0x03e0, 0x001f, 0 })
-                                 : take_masks(layout, { 0xff0000, 0xff00, 0xff, 0 });
+        take_masks(layout,
+                   layout.bits == 16 ? std::array<quint32, 4>{ 0x7c00, 0x03e0, 0x001f, 0 }
+                                     : std::array<quint32, 4>{ 0xff0000, 0xff00, 0xff, 0 });
+        return true;
     }
     const int masks_at = file_header_size + int(info_header_size);
-    if (!has_known_header(header_size) || bytes.size() < masks_at + 16)
+    if (bytes.size() < masks_at + 16)
         return false;
-    const quint32 alpha = header_size >= v4_header_size ? number_at(bytes, masks_at + 12) : 0;
+    const bool with_alpha = header_size >= v3_header_size
+            || (header_size == info_header_size && compression == alpha_bit_fields);
+    const quint32 alpha = with_alpha ? number_at(bytes, masks_at + 12) : 0;
     if (header_size == info_header_size)
-        headers_end += 12;
+        headers_end += with_alpha ? 16 : 12;
     layout.has_alpha = alpha != 0;
-    return take_masks(layout,
-                      { number_at(bytes, masks_at), number_at(bytes, masks_at + 4),
-                        number_at(bytes, masks_at + 8), alpha });
+    take_masks(layout,
+               { number_at(bytes, masks_at), number_at(bytes, masks_at + 4),
+                 number_at(bytes, masks_at + 8), alpha });
+    return true;
 }
 
-// The layout of a bitmap this reader takes, or nothing: uncompressed at any depth, run-length
+// The layout of a bitmap: uncompressed at 1, 2, 4, 8, 16, 24 or 32 bits a pixel, run-length
 // encoded at 4 and 8 bits, or bit fields at 16 and 32 bits (not after an OS/2 header), with a
-// header of 40, 64, 108 or 124 bytes (16, 24 and 32 bits uncompressed whatever the header). The
-// oldest OS/2 bitmaps, of 12-byte headers, are left to Qt's reader.
-std::optional<BmpLayout> layout_of(const BmpHeader &header)
+// header of 12 (the oldest OS/2 bitmaps, always uncompressed), 16, 40, 52, 56, 64, 108 or 124
+// bytes. Throws ImageError for any other kind, saying which it is, or when the file ends inside
+// its colour table or masks.
+BmpLayout layout_of(const BmpHeader &header)
 {
     const QByteArray &bytes = header.bytes;
-    if (bytes.size() < file_header_size + int(info_header_size)
-        || header.header_size < info_header_size)
-        return std::nullopt;
     const quint32 header_size = quint32(header.header_size);
     const int bits = header.bits;
     const quint32 compression = header.compression;
@@ -160,17 +225,25 @@ std::optional<BmpLayout> layout_of(const BmpHeader &header)
         header.size, bits, header.top_down, false, header.pixel_offset, {}, {}, false
     };
     qint64 headers_end = file_header_size + header_size;
-    const bool indexed = bits == 1 || bits == 4 || bits == 8;
+    const bool indexed = bits == 1 || bits == 2 || bits == 4 || bits == 8;
     const bool packed = bits == 16 || bits == 24 || bits == 32;
-    bool taken = false;
+    const bool masked = (compression == bit_fields && !is_os2(header_size))
+            || (compression == alpha_bit_fields && header_size == info_header_size);
     layout.run_length = (bits == 8 && compression == run_length_8)
             || (bits == 4 && compression == run_length_4);
-    if (indexed && (compression == uncompressed || layout.run_length))
-        taken = read_color_table(layout, bytes, header_size, headers_end);
-    else if (packed && (compression == uncompressed || (compression == bit_fields && bits != 24)))
-        taken = read_channels(layout, bytes, header_size, compression, headers_end);
-    if (!taken)
-        return std::nullopt;
+    bool whole = false;
+    if (!header.is_core() && !has_known_header(header_size))
+        refuse(header_size, bits, compression);
+    if (indexed && header.is_core())
+        whole = read_core_color_table(layout, bytes, headers_end);
+    else if (indexed && (compression == uncompressed || layout.run_length))
+        whole = read_color_table(layout, bytes, header_size, headers_end);
+    else if (packed && (compression == uncompressed || (masked && bits != 24)))
+        whole = read_channels(layout, bytes, header_size, compression, headers_end);
+    else
+        refuse(header_size, bits, compression);
+    if (!whole)
+        throw_data_ends_too_soon();
     // As Qt's reader: an offset into the headers is taken to mean the rows that follow them.
     layout.pixels_at = std::max(layout.pixels_at, headers_end);
     return layout;
@@ -204,9 +277,8 @@ void convert_row(const BmpLayout &layout, const uchar *stored, QRgb *row)
         for (int x = 0; x < width; ++x, stored += step) {
             const quint32 pixel = step == 2 ? qFromLittleEndian<quint16>(stored)
                                             : qFromLittleEndian<quint32>(stored);
-            row[x] = qRgba(int(red.value_in(pixel)), int(green.value_in(pixel)),
-                           int(blue.value_in(pixel)),
-                           layout.has_alpha ? int(alpha.value_in(pixel)) : 0xff);
+            row[x] = qRgba(red.value_in(pixel), green.value_in(pixel), blue.value_in(pixel),
+                           layout.has_alpha ? alpha.value_in(pixel) : 0xff);
         }
     }
 }
@@ -233,12 +305,15 @@ void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
 {
     const int height = layout.size.height();
     const qint64 stride = (qint64(layout.size.width()) * layout.bits + 31) / 32 * 4;
+    // The last row's padding may be missing from the file.
+    const qint64 padding = stride - (qint64(layout.size.width()) * layout.bits + 7) / 8;
     const int rows_per_read = int(std::clamp<qint64>(read_size / stride, 1, height));
     std::vector<char> stored(std::size_t(stride * rows_per_read));
     std::vector<QRgb> row(std::size_t(layout.size.width()));
     for (int done = 0; done < height;) {
         const int rows = std::min(rows_per_read, height - done);
-        if (device.read(stored.data(), stride * rows) != stride * rows)
+        const qint64 needed = stride * rows - (done + rows == height ? padding : 0);
+        if (device.read(stored.data(), stride * rows) < needed)
             throw_data_ends_too_soon();
         for (int i = 0; i < rows; ++i, ++done) {
             convert_row(layout, reinterpret_cast<const uchar *>(stored.data()) + i * stride,
@@ -250,17 +325,15 @@ void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
 
 } // namespace
 
-std::optional<QImage> read_bmp(QIODevice &device, const BmpHeader &header)
+QImage read_bmp(QIODevice &device, const BmpHeader &header)
 {
-    const std::optional<BmpLayout> layout = layout_of(header);
-    if (!layout)
-        return std::nullopt;
-    if (!device.seek(device.pos() + layout->pixels_at))
+    const BmpLayout layout = layout_of(header);
+    if (!device.seek(device.pos() + layout.pixels_at))
         throw_data_ends_too_soon();
-    RowReducer reducer(header.size, reduction_factor(header.size), layout->has_alpha);
-    if (layout->run_length)
-        read_run_length_rows(device, *layout, reducer);
+    RowReducer reducer(header.size, reduction_factor(header.size), layout.has_alpha);
+    if (layout.run_length)
+        read_run_length_rows(device, layout, reducer);
     else
-        read_rows(device, *layout, reducer);
+        read_rows(device, layout, reducer);
     return reducer.result();
 }

@@ -3,18 +3,16 @@
 
 #include <QImage>
 
-#include <optional>
-
 class QIODevice;
 struct BmpHeader;
 
 // Reads a bitmap that the device holds from its current position, row by row straight from the
-// file into a picture reduced to what the tool needs (see reduction.h): uncompressed at 1, 4, 8,
-// 16, 24 or 32 bits a pixel, run-length encoded at 4 or 8, or with bit fields at 16 or 32 (with
-// alpha when the header has an alpha mask), its rows stored bottom up or top down. Gives
-// nothing, with the device where it was, for an OS/2 bitmap, which Qt's reader decodes. header
+// file into a picture reduced to what the tool needs (see reduction.h): uncompressed at 1, 2, 4,
+// 8, 16, 24 or 32 bits a pixel, run-length encoded at 4 or 8, or with bit fields at 16 or 32
+// (with alpha when the header has an alpha mask), its rows stored bottom up or top down. header
 // is the file's, read at the same position, its size already checked. Throws ImageError when the
-// rows end too soon.
-std::optional<QImage> read_bmp(QIODevice &device, const BmpHeader &header);
+// rows end too soon, or for a kind it does not read (a JPEG or PNG inside, OS/2's Huffman coding
+// or 24-bit run lengths, 64 bits a pixel, a header of no known kind), saying which.
+QImage read_bmp(QIODevice &device, const BmpHeader &header);
 
 #endif // BMP_READER_H

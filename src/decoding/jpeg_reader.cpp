@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace {
 
@@ -14,14 +15,20 @@ constexpr std::array jpeg_scale_denominators{ 8, 4, 2 };
 constexpr int jpeg_soi = 0xd8;
 constexpr int jpeg_eoi = 0xd9;
 constexpr int jpeg_sos = 0xda;
+constexpr int jpeg_app2 = 0xe2;
+// An APP2 segment of a profile: this name, then the piece's number and the count of pieces.
+constexpr QByteArrayView icc_marker("ICC_PROFILE\0", 12);
 
 bool is_standalone_jpeg_marker(int marker)
 {
     return (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01; // restart markers, TEM
 }
 
-// Skips entropy-coded data up to the next marker, which it returns; -1 at the end of the file.
-int marker_after_scan(ByteReader &stream)
+// The next marker, which it returns, as libjpeg finds it: whatever comes before it is skipped,
+// the entropy-coded data after a scan, or stray bytes that a segment's length leaves before the
+// next marker (libjpeg warns of those and decodes the whole picture). Stuffed zeros and restart
+// markers are part of a scan. -1 at the end of the file.
+int next_marker(ByteReader &stream)
 {
     while (stream.find('\xff')) {
         stream.next();
@@ -29,7 +36,7 @@ int marker_after_scan(ByteReader &stream)
         while (marker == 0xff)
             marker = stream.next();
         if (marker != 0 && !is_standalone_jpeg_marker(marker))
-            return marker; // 0xff 0x00 is a stuffed data byte, restarts belong to the scan
+            return marker;
     }
     return -1;
 }
@@ -41,32 +48,49 @@ bool jpeg_is_complete(QIODevice &device)
     ByteReader stream(device);
     if (stream.next() != 0xff || stream.next() != jpeg_soi)
         return false;
-    int marker = -1;
     for (;;) {
-        if (marker < 0) {
-            if (stream.next() != 0xff)
-                return false;
-            marker = stream.next();
-            while (marker == 0xff)
-                marker = stream.next();
-        }
+        const int marker = next_marker(stream);
         if (marker < 0)
             return false;
         if (marker == jpeg_eoi)
             return true;
-        const int current = marker;
-        marker = -1;
-        if (is_standalone_jpeg_marker(current))
-            continue;
         const qint64 length = stream.number(2, true);
         if (length < 2 || !stream.skip(length - 2))
             return false;
-        if (current == jpeg_sos) {
-            marker = marker_after_scan(stream);
-            if (marker < 0)
-                return false;
+    }
+}
+
+QByteArray jpeg_icc_profile(QIODevice &device)
+{
+    ByteReader stream(device);
+    if (stream.next() != 0xff || stream.next() != jpeg_soi)
+        return {};
+    std::map<int, QByteArray> pieces;
+    int count = 0;
+    for (int marker = next_marker(stream); marker >= 0 && marker != jpeg_sos && marker != jpeg_eoi;
+         marker = next_marker(stream)) {
+        const qint64 length = stream.number(2, true);
+        if (length < 2)
+            return {};
+        QByteArray segment;
+        if (marker == jpeg_app2)
+            for (qint64 i = 0; i < length - 2 && !stream.at_end(); ++i)
+                segment += char(stream.next());
+        else if (!stream.skip(length - 2))
+            return {};
+        if (segment.size() > icc_marker.size() + 2 && segment.startsWith(icc_marker)) {
+            count = quint8(segment[icc_marker.size() + 1]);
+            pieces[quint8(segment[icc_marker.size()])] = segment.mid(icc_marker.size() + 2);
         }
     }
+    QByteArray profile;
+    for (int piece = 1; piece <= count; ++piece) {
+        const auto found = pieces.find(piece);
+        if (found == pieces.end())
+            return {};
+        profile += found->second;
+    }
+    return profile;
 }
 
 QSize jpeg_decoding_size(QSize declared)

@@ -1,6 +1,7 @@
 #ifndef JPEG_READER_H
 #define JPEG_READER_H
 
+#include <QByteArray>
 #include <QSize>
 
 class QIODevice;
@@ -13,6 +14,11 @@ class QIODevice;
 // without complaint and fills what is missing with grey, a colour that is not in the picture.
 // Reads on from the position.
 bool jpeg_is_complete(QIODevice &device);
+
+// The ICC profile that the JPEG's APP2 segments carry, its pieces joined in their order; empty
+// for none, or for pieces missing. Qt's reader drops a profile that it can't apply, bytes and
+// all. Reads on from the position.
+QByteArray jpeg_icc_profile(QIODevice &device);
 
 // The size to decode a JPEG at: libjpeg's DCT scaling gives a half, a quarter or an eighth of
 // the size at a fraction of the cost of a full decode; the smallest that keeps enough detail

@@ -2,6 +2,7 @@
 
 #include "bmp_header.h"
 #include "bmp_reader.h"
+#include "color_profiles.h"
 #include "decoding/image_error.h"
 #include "decoding/image_formats.h"
 #include "gif_reader.h"
@@ -11,6 +12,7 @@
 #include "reader_failures.h"
 #include "webp_reader.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -30,6 +32,9 @@ constexpr qint64 max_image_pixels = 256'000'000;
 // The fuzzer's time goes to the decoders' logic, not to filling large pictures.
 constexpr qint64 max_image_pixels = 250'000;
 #endif
+// Far beyond any real ICC profile (a few hundred kilobytes at most): a bitmap that declares a
+// larger one is not believed, and its profile ignored.
+constexpr qint64 max_profile_size = 16 << 20;
 // Enough for the largest accepted image in the widest pixel format a reader produces (16-bit
 // RGBA); the declared size has been checked before, so this only catches a reader that
 // allocates more than the size it declared.
@@ -75,39 +80,57 @@ public:
     {
         const QSize size = reader.size();
         if (!size.isValid())
-            throw ImageError(reader.errorString());
+            fail(QStringLiteral("its header can't be read"));
         check_pixel_count(size);
         return size;
     }
 
     QImageIOHandler::Transformations transformation() const { return reader.transformation(); }
 
-    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale.
-    SourceImage read(QSize declared, QSize decoding)
+    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale;
+    // the file's ICC profile, where Qt's reader could not apply it, goes to color_profiles.
+    SourceImage read(QSize declared, QSize decoding, const QByteArray &icc = {})
     {
         reader.setAllocationLimit(allocation_limit_mb);
         if (decoding != declared)
             reader.setScaledSize(decoding);
-        const QImage image = reader.read();
+        QImage image = reader.read();
         if (image.isNull())
-            throw ImageError(reader.errorString());
+            fail(QStringLiteral("its pixels can't be read"));
+        if (!icc.isEmpty() && !image.colorSpace().isValid()) {
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                  : QImage::Format_RGB32);
+            apply_icc_profile(image, icc);
+        }
         return SourceImage(image, upright_size(declared, reader.transformation()));
     }
 
 private:
+    // Qt's error, unless it is the one that says nothing ("Unknown error"): then what failed.
+    [[noreturn]] void fail(const QString &what) const
+    {
+        if (reader.error() != QImageReader::UnknownError)
+            throw ImageError(reader.errorString());
+        throw ImageError(QStringLiteral("Damaged %1 file: %2")
+                                 .arg(QString::fromLatin1(reader.format()).toUpper(), what));
+    }
+
     QImageReader reader;
 };
 
 SourceImage decode_jpeg(QIODevice &device)
 {
     check_complete(device, jpeg_is_complete);
+    const qint64 start = device.pos();
+    const QByteArray icc = jpeg_icc_profile(device);
+    device.seek(start);
     QtReader reader(device, QLatin1StringView("jpeg"));
     const QSize declared = reader.declared_size();
-    return reader.read(declared, jpeg_decoding_size(declared));
+    return reader.read(declared, jpeg_decoding_size(declared), icc);
 }
 
-// A bitmap's header is read once, for the check of its rows, its size and its reader. The
-// oldest OS/2 bitmaps are left to Qt's reader.
+// A bitmap's header is read once, for the check of its rows, its size and its reader; its
+// embedded profile (version 5 headers) applies as a PNG's does.
 SourceImage decode_bmp(QIODevice &device)
 {
     const std::optional<BmpHeader> header = read_bmp_header(device);
@@ -115,12 +138,11 @@ SourceImage decode_bmp(QIODevice &device)
         throw_data_ends_too_soon();
     check_pixel_count(header->size);
     const qint64 start = device.pos();
-    if (const std::optional<QImage> reduced = read_bmp(device, *header))
-        return SourceImage(*reduced, header->size);
-    device.seek(start);
-    QtReader reader(device, QLatin1StringView("bmp"));
-    reader.declared_size();
-    return reader.read(header->size, header->size);
+    QImage reduced = read_bmp(device, *header);
+    if (header->profile_size > 0 && header->profile_size <= max_profile_size
+        && device.seek(start + BmpHeader::file_header_size + header->profile_offset))
+        apply_icc_profile(reduced, device.read(header->profile_size));
+    return SourceImage(reduced, header->size);
 }
 
 // The other formats through the tool's own readers, which reduce the rows as they come, after
@@ -132,17 +154,21 @@ SourceImage decode_streamed(QIODevice &device, QLatin1StringView format)
     const qint64 start = device.pos();
     QtReader reader(device, format);
     const QSize declared = reader.declared_size();
-    const QImageIOHandler::Transformations transformation = reader.transformation();
+    const QImageIOHandler::Transformations read_by_qt = reader.transformation();
     if (!device.seek(start))
         throw ImageError(device.errorString());
-    QImage reduced;
+    StoredPicture stored;
     if (format == QLatin1StringView("webp"))
-        reduced = read_webp(device, declared);
+        stored = read_webp(device, declared);
     else if (format == QLatin1StringView("gif"))
-        reduced = read_gif(device, declared);
+        stored.pixels = read_gif(device, declared);
     else
-        reduced = read_png(device, declared);
-    return SourceImage(upright_image(reduced, transformation),
+        stored = read_png(device, declared);
+    // A PNG's eXIf chunk and a WebP's EXIF chunk turn the picture as a JPEG's tag does; Qt's
+    // readers leave them unread.
+    const QImageIOHandler::Transformations transformation =
+            stored.transformation.value_or(read_by_qt);
+    return SourceImage(upright_image(stored.pixels, transformation),
                        upright_size(declared, transformation));
 }
 

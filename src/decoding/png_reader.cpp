@@ -1,6 +1,8 @@
 #include "png_reader.h"
 
+#include "color_profiles.h"
 #include "decoding/image_error.h"
+#include "orientation.h"
 #include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"
@@ -107,23 +109,27 @@ QColorSpace gamma_color_space(png_structp png, png_infop info)
     return QColorSpace(QColorSpace::Primaries::SRgb, float(1 / gamma));
 }
 
-// As Qt's own reader takes them: an embedded profile first, then the sRGB chunk, then gamma
-// with the chromaticities (sRGB's where the file gives none).
-QColorSpace color_space(png_structp png, png_infop info)
+// The sRGB chunk, or gamma with the chromaticities.
+QColorSpace chunk_color_space(png_structp png, png_infop info)
+{
+    if (png_get_valid(png, info, PNG_INFO_sRGB))
+        return QColorSpace::SRgb;
+    return gamma_color_space(png, info);
+}
+
+// As Qt's own reader takes them: an embedded profile first (see color_profiles.h), then the
+// sRGB chunk, then gamma with the chromaticities (sRGB's where the file gives none).
+void apply_color_space(QImage &pixels, png_structp png, png_infop info)
 {
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
-    if (png_get_iCCP(png, info, &name, &compression, &profile, &length)) {
-        const QColorSpace embedded = QColorSpace::fromIccProfile(
-                QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length)));
-        if (embedded.isValid())
-            return embedded;
-    }
-    if (png_get_valid(png, info, PNG_INFO_sRGB))
-        return QColorSpace::SRgb;
-    return gamma_color_space(png, info);
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length)
+        && apply_icc_profile(
+                pixels, QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length))))
+        return;
+    pixels.setColorSpace(chunk_color_space(png, info));
 }
 
 struct PngHeader
@@ -175,14 +181,25 @@ void read_rows(PngDecoder &decoder, const PngHeader &header, RowReducer &reducer
                                        1 << PNG_PASS_COL_SHIFT(pass));
             }
         }
-        // The rest of the file: the last data chunk's checksum, and the end chunk.
-        png_read_end(decoder.png, nullptr);
+        // The rest of the file: the last data chunk's checksum, any chunks after the data (an
+        // eXIf chunk may come there), and the end chunk.
+        png_read_end(decoder.png, decoder.info);
     });
+}
+
+// The turn that an eXIf chunk asks for, as browsers take it.
+std::optional<QImageIOHandler::Transformations> transformation(png_structp png, png_infop info)
+{
+    png_uint_32 length = 0;
+    png_bytep exif = nullptr;
+    if (!png_get_eXIf_1(png, info, &length, &exif) || !exif)
+        return std::nullopt;
+    return exif_transformation(QByteArray(reinterpret_cast<const char *>(exif), qsizetype(length)));
 }
 
 } // namespace
 
-QImage read_png(QIODevice &device, QSize declared)
+StoredPicture read_png(QIODevice &device, QSize declared)
 {
     PngDecoder decoder(device);
     const PngHeader header = read_header(decoder);
@@ -191,6 +208,6 @@ QImage read_png(QIODevice &device, QSize declared)
     RowReducer reducer(header.size, reduction_factor(header.size), header.has_alpha);
     read_rows(decoder, header, reducer);
     QImage reduced = reducer.result();
-    reduced.setColorSpace(color_space(decoder.png, decoder.info));
-    return reduced;
+    apply_color_space(reduced, decoder.png, decoder.info);
+    return { reduced, transformation(decoder.png, decoder.info) };
 }

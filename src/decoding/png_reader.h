@@ -1,14 +1,15 @@
 #ifndef PNG_READER_H
 #define PNG_READER_H
 
-#include <QImage>
+#include "orientation.h"
 
 class QIODevice;
 
 // Decodes the PNG file that the device holds, from its current position, row by row into a
 // picture reduced to what the tool needs (see reduction.h), with its colour space (ICC profile,
-// sRGB, or gamma and chromaticities) set for a conversion to sRGB. declared is the size that the
+// sRGB, or gamma and chromaticities) set for a conversion to sRGB, and the turn of its eXIf
+// chunk's orientation. declared is the size that the
 // file's header gives, already checked. Throws ImageError for a damaged or cut-short file.
-QImage read_png(QIODevice &device, QSize declared);
+StoredPicture read_png(QIODevice &device, QSize declared);
 
 #endif // PNG_READER_H

@@ -1,5 +1,6 @@
 #include "webp_reader.h"
 
+#include "color_profiles.h"
 #include "decoding/image_error.h"
 #include "reader_failures.h"
 #include "reduction.h"
@@ -41,17 +42,29 @@ public:
     throw ImageError(QStringLiteral("Damaged WebP file"));
 }
 
-QColorSpace color_space(const WebPDemuxer *demuxer)
+// The file's ICC profile, if any (see color_profiles.h).
+void apply_color_space(QImage &pixels, const WebPDemuxer *demuxer)
 {
     if (!(WebPDemuxGetI(demuxer, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG))
-        return {};
+        return;
     WebPChunkIterator chunk{};
-    QColorSpace space;
     if (WebPDemuxGetChunk(demuxer, "ICCP", 1, &chunk))
-        space = QColorSpace::fromIccProfile(QByteArray(
-                reinterpret_cast<const char *>(chunk.chunk.bytes), qsizetype(chunk.chunk.size)));
+        apply_icc_profile(pixels,
+                          QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes),
+                                     qsizetype(chunk.chunk.size)));
     WebPDemuxReleaseChunkIterator(&chunk);
-    return space;
+}
+
+// The turn that an EXIF chunk's orientation asks for.
+std::optional<QImageIOHandler::Transformations> transformation(const WebPDemuxer *demuxer)
+{
+    WebPChunkIterator chunk{};
+    std::optional<QImageIOHandler::Transformations> turn;
+    if (WebPDemuxGetChunk(demuxer, "EXIF", 1, &chunk))
+        turn = exif_transformation(QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes),
+                                              qsizetype(chunk.chunk.size)));
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return turn;
 }
 
 // The scale that brings the canvas's longer side to min_decoded_side; 1 for a smaller canvas.
@@ -108,7 +121,7 @@ QImage on_canvas(const QImage &frame, QPoint offset, QSize canvas, bool has_alph
 
 } // namespace
 
-QImage read_webp(QIODevice &device, QSize declared)
+StoredPicture read_webp(QIODevice &device, QSize declared)
 {
     // libwebp decodes from memory; the compressed file is a small part of the decoded picture.
     const QByteArray bytes = device.readAll();
@@ -137,6 +150,6 @@ QImage read_webp(QIODevice &device, QSize declared)
                                     int(std::lround(frame.y_offset * scale))),
                              QSize(scaled(canvas.width(), scale), scaled(canvas.height(), scale)),
                              has_alpha);
-    image.setColorSpace(color_space(demuxer.get()));
-    return image;
+    apply_color_space(image, demuxer.get());
+    return { image, transformation(demuxer.get()) };
 }
