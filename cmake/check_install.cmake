@@ -1,13 +1,13 @@
 # Installs a build into a scratch prefix and checks the tree as a desktop reads it: the files
 # are where the launcher entry's names are looked up, and the launcher entry and the AppStream
 # file pass their validators.
-# Skipped (it says "Skipped:") without the two validators.
+# Skipped (it says "Skipped:") without the two validators; failed instead in CI (skip_check.cmake).
 #   cmake -D BUILD_DIR=... -D PREFIX=... -D APP_ID=... -P check_install.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/skip_check.cmake)
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 find_program(APPSTREAMCLI appstreamcli)
 if(NOT DESKTOP_FILE_VALIDATE OR NOT APPSTREAMCLI)
-    message("Skipped: needs desktop-file-validate and appstreamcli")
-    return()
+    skip_check("needs desktop-file-validate and appstreamcli")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}

@@ -113,8 +113,13 @@ require_tools()
     for tool in Xvfb openbox xdotool xdpyinfo xprop xwininfo wmctrl xclip xwd convert identify compare; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
-    # Skipped, not failed, where the tools are missing (scripts/install-dependencies has them).
+    # Skipped, not failed, where the tools are missing (scripts/install-dependencies has them);
+    # in CI (CI=true) a missing tool is a missing install step, and fails.
     if [ ${#missing[@]} -ne 0 ]; then
+        if [ "${CI:-}" = true ]; then
+            echo "Failed, not skipped, since CI=true: missing ${missing[*]}" >&2
+            exit 1
+        fi
         echo "Skipped: missing ${missing[*]}"
         exit 77
     fi
