@@ -152,7 +152,8 @@ private slots:
     void matches_palette_window();
     void colors_on_a_terminal_data();
     void colors_on_a_terminal();
-    void refuses_endless_standard_input();
+    void fails_on_its_streams_data();
+    void fails_on_its_streams();
 
 private:
     Outcome run(const QStringList &arguments, const QByteArray &input = {}) const;
@@ -396,15 +397,37 @@ void TestPrintCommand::colors_on_a_terminal()
     QTEST(lines.constFirst(), "first_line");
 }
 
-// Standard input is read whole, the decoders needing to look back: an endless one must end.
-void TestPrintCommand::refuses_endless_standard_input()
+void TestPrintCommand::fails_on_its_streams_data()
 {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("err");
+
+    // Standard input is read whole, the decoders needing to look back: an endless one must end.
+    QTest::newRow("endless standard input")
+            << u"/dev/zero"_s << QString() << QStringList{ u"--print"_s, u"-"_s }
+            << QByteArray("-: Error loading image: Input too large: more than 1024 MB\n");
+    // Palettes lost on a full disk are a failure, not a silent success.
+    QTest::newRow("full disk") << QString() << u"/dev/full"_s
+                               << QStringList{ u"--print"_s, u"ten.png"_s }
+                               << QByteArray("color-palette: Error writing standard output\n");
+}
+
+void TestPrintCommand::fails_on_its_streams()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QStringList, arguments);
+
     QProcess program;
-    program.setStandardInputFile(u"/dev/zero"_s);
-    start(program, { u"--print"_s, u"-"_s });
+    if (!input.isEmpty())
+        program.setStandardInputFile(input);
+    if (!output.isEmpty())
+        program.setStandardOutputFile(output);
+    start(program, arguments);
     QVERIFY(program.waitForFinished(120'000));
-    QCOMPARE(program.readAllStandardError(),
-             QByteArray("-: Error loading image: Input too large: more than 1024 MB\n"));
+    QTEST(program.readAllStandardError(), "err");
     QCOMPARE(program.exitCode(), 1);
 }
 

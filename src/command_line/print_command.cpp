@@ -29,6 +29,13 @@ bool colors_wanted()
 #endif
 }
 
+// Whether everything printed reached standard output: a full disk loses palettes as surely as
+// a file that can't be read.
+bool output_written()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
 int usage_error(const QString &error)
 {
     const QString program = QCoreApplication::applicationName();
@@ -77,5 +84,11 @@ int run_print_command(const PrintOptions &options)
                             << QCoreApplication::applicationVersion() << '\n';
         return EXIT_SUCCESS;
     }
-    return print_palettes(options) ? EXIT_SUCCESS : exit_file_failed;
+    const bool all_printed = print_palettes(options);
+    if (!output_written()) {
+        QTextStream(stderr) << QCoreApplication::applicationName()
+                            << ": Error writing standard output\n";
+        return exit_file_failed;
+    }
+    return all_printed ? EXIT_SUCCESS : exit_file_failed;
 }
