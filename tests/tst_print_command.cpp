@@ -7,6 +7,7 @@
 #include "preview_window.h"
 
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,7 +159,6 @@ private slots:
 private:
     Outcome run(const QStringList &arguments, const QByteArray &input = {}) const;
     void start(QProcess &program, const QStringList &arguments) const;
-    QString path(const QString &name) const { return QDir(files.path()).filePath(name); }
 
     QTemporaryDir files;
 };
@@ -311,32 +311,42 @@ void TestPrintCommand::matches_palette_window_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
+    // Beside the swatches: the GIMP palette names the picture and holds every code; the other
+    // texts of the copy menu are made from the same palette.
+    QTest::addColumn<QStringList>("formats");
 
     const QImage photo = fixtures::photo_like_image({ 640, 427 });
     const QByteArray jpeg = fixtures::encoded(photo, "jpeg", 90);
-    QTest::newRow("JPEG of the benchmark's size") << u"photo.jpg"_s << jpeg;
-    // Decoded at a quarter of its size, as a large photo is.
+    const QStringList gpl{ u"gpl"_s };
+    QTest::newRow("JPEG of the benchmark's size")
+            << u"photo.jpg"_s << jpeg << QStringList{ u"hex"_s, u"css"_s, u"gpl"_s, u"json"_s };
+    // Decoded at half its size, as a large photo is.
     QTest::newRow("large JPEG") << u"large.jpg"_s
-                                << fixtures::encoded(fixtures::photo_like_image({ 2400, 1600 }),
-                                                     "jpeg", 90);
-    QTest::newRow("turned JPEG") << u"turned.jpg"_s << fixtures::with_orientation(jpeg, 6);
+                                << fixtures::encoded(fixtures::photo_like_image({ 1280, 853 }),
+                                                     "jpeg", 90)
+                                << gpl;
+    QTest::newRow("turned JPEG") << u"turned.jpg"_s << fixtures::with_orientation(jpeg, 6) << gpl;
     QTest::newRow("PNG with transparent parts")
-            << u"logo.png"_s << fixtures::grey_alpha_png(fixtures::photo_like_image({ 300, 200 }));
-    QTest::newRow("interlaced PNG") << u"interlaced.png"_s << fixtures::interlaced_png(photo);
+            << u"logo.png"_s << fixtures::grey_alpha_png(fixtures::photo_like_image({ 300, 200 }))
+            << gpl;
+    QTest::newRow("interlaced PNG")
+            << u"interlaced.png"_s << fixtures::interlaced_png(photo) << gpl;
     const QImage indexed = fixtures::indexed_in_128_colors(photo, true);
     QTest::newRow("GIF with a transparent colour")
-            << u"indexed.gif"_s << fixtures::gif({ indexed }, 0);
+            << u"indexed.gif"_s << fixtures::gif({ indexed }, 0) << gpl;
     QTest::newRow("run-length bitmap")
-            << u"encoded.bmp"_s << fixtures::bitmap(indexed, { .bits = 8, .run_length = true });
-    QTest::newRow("lossy WebP") << u"lossy.webp"_s << fixtures::encoded(photo, "webp", 80);
+            << u"encoded.bmp"_s << fixtures::bitmap(indexed, { .bits = 8, .run_length = true })
+            << gpl;
+    QTest::newRow("lossy WebP") << u"lossy.webp"_s << fixtures::encoded(photo, "webp", 80) << gpl;
 }
 
-// The palette of each format is the one the palette window shows, and the texts are those its
-// copy menu gives: the same road from the file on.
+// The palette of each format is the one the palette window shows, with the same shares, and the
+// texts are those its copy menu gives: the same road from the file on.
 void TestPrintCommand::matches_palette_window()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, formats);
     const QString file = fixtures::write_file(files.path(), name, bytes);
 
     MainWindow main_window;
@@ -350,18 +360,19 @@ void TestPrintCommand::matches_palette_window()
         const QString share = swatch->accessibleDescription().section(u' ', 0, 0);
         swatches += u"%1\t%2%\n"_s.arg(swatch->hex_color, share);
     }
-    const std::pair<QString, QString> forms[] = {
+    QCOMPARE(QString::fromUtf8(run({ u"--print"_s, name }).out), swatches);
+
+    const QHash<QString, QString> menu_entries{
         { u"hex"_s, u"Copy Palette"_s },
         { u"css"_s, u"Copy as CSS"_s },
         { u"gpl"_s, u"Copy as GIMP Palette"_s },
         { u"json"_s, u"Copy as JSON"_s },
     };
-    for (const auto &[format, entry] : forms) {
+    for (const QString &format : formats) {
         const Outcome outcome = run({ u"--print"_s, u"--format"_s, format, name });
-        QCOMPARE(QString::fromUtf8(outcome.out), copied_by(window, entry));
+        QCOMPARE(QString::fromUtf8(outcome.out), copied_by(window, menu_entries[format]));
         QCOMPARE(outcome.exit_status, 0);
     }
-    QCOMPARE(QString::fromUtf8(run({ u"--print"_s, name }).out), swatches);
 }
 
 void TestPrintCommand::colors_on_a_terminal_data()

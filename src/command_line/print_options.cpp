@@ -28,13 +28,12 @@ PrintOptions::PrintOptions()
                                  u"[FILE…]"_s);
 }
 
-bool PrintOptions::parse(const QStringList &arguments)
+void PrintOptions::parse(const QStringList &arguments)
 {
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(arguments))
         error = parser.errorText();
-        return false;
-    }
-    return asks_for_help() || asks_for_version() || check_terminal_command();
+    else if (asks_for_terminal() && !asks_for_help() && !asks_for_version())
+        check_print_command();
 }
 
 bool PrintOptions::asks_for_terminal() const
@@ -53,24 +52,21 @@ bool PrintOptions::asks_for_version() const
     return parser.isSet(version_option);
 }
 
-bool PrintOptions::check_terminal_command()
+void PrintOptions::check_print_command()
 {
     if (!parser.isSet(print_option)) {
         error = u"--format goes with --print."_s;
-        return false;
+        return;
     }
     if (parser.isSet(format_option)) {
         const QString name = parser.value(format_option);
         const std::optional<PaletteFormat> format = palette_format_named(name);
         if (!format) {
             error = u"Unknown format '%1': hex, css, gpl, json or jsonl."_s.arg(name);
-            return false;
+            return;
         }
         chosen_format = *format;
     }
-    if (files().isEmpty()) {
+    if (files().isEmpty())
         error = u"No file given."_s;
-        return false;
-    }
-    return true;
 }

@@ -14,9 +14,9 @@ class PrintOptions
 public:
     PrintOptions();
 
-    // Reads the arguments, the program's name first; false when they don't make a command line
-    // of the terminal route (error_text() says why).
-    bool parse(const QStringList &arguments);
+    // Reads the arguments, the program's name first. For the terminal route, error_text() then
+    // says what makes no sense in them, if anything.
+    void parse(const QStringList &arguments);
 
     // Whether any of the program's own options was given: the terminal route, not the windows.
     bool asks_for_terminal() const;
@@ -29,7 +29,7 @@ public:
     QStringList files() const { return parser.positionalArguments(); }
 
 private:
-    bool check_terminal_command();
+    void check_print_command();
 
     QCommandLineParser parser;
     const QCommandLineOption help_option;
