@@ -15,6 +15,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 
 set(expected
     bin/color-palette
+    share/man/man1/color-palette.1.gz
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg)
@@ -36,3 +37,13 @@ endif()
 
 # Validates the metainfo file and checks that its launchable is in the tree.
 execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${PREFIX} COMMAND_ERROR_IS_FATAL ANY)
+
+# The manual page renders without a warning of groff's, where man-db is there to render it.
+find_program(MAN man)
+if(MAN)
+    execute_process(COMMAND ${MAN} --warnings -l ${PREFIX}/share/man/man1/color-palette.1.gz
+        OUTPUT_QUIET ERROR_VARIABLE complaints COMMAND_ERROR_IS_FATAL ANY)
+    if(complaints)
+        message(FATAL_ERROR "man --warnings:\n${complaints}")
+    endif()
+endif()

@@ -1,4 +1,6 @@
 #include "main_window.h"
+#include "print_command.h"
+#include "print_options.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -17,9 +19,7 @@ QIcon application_icon()
     return QIcon::fromTheme(QStringLiteral(COLOR_PALETTE_APP_ID), built_in);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int run_windows(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     // Lets the task bar match the windows to the launcher entry, and so to its icon.
@@ -33,4 +33,32 @@ int main(int argc, char *argv[])
     if (!files.isEmpty())
         window.open_file_when_shown(files.constFirst());
     return app.exec();
+}
+
+// No platform and no display: the terminal route works over SSH and in a build pipeline.
+int run_terminal(int argc, char *argv[], const PrintOptions &options)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(COLOR_PALETTE_VERSION));
+    return run_print_command(options);
+}
+
+QStringList arguments_of(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Decided before any application object: the windows' would load the platform plugin.
+    PrintOptions options;
+    options.parse(arguments_of(argc, argv));
+    if (options.asks_for_terminal())
+        return run_terminal(argc, argv, options);
+    return run_windows(argc, argv);
 }

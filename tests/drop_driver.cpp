@@ -1,10 +1,14 @@
 #include "drop_driver.h"
 
+#include "color_button.h"
 #include "main_window.h"
 #include "preview_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
+#include <QGridLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QWindow>
 
@@ -59,6 +63,34 @@ QList<PreviewWindow *> open_palette_windows()
         if (auto *window = qobject_cast<PreviewWindow *>(widget); window && window->isVisible())
             open << window;
     return open;
+}
+
+QList<ColorButton *> shown_swatches()
+{
+    const auto *grid = open_palette_windows().value(0)->findChild<QGridLayout *>();
+    QList<ColorButton *> swatches;
+    for (int i = 0; i < grid->count(); ++i)
+        swatches << qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget());
+    return swatches;
+}
+
+QStringList shown_codes()
+{
+    QStringList codes;
+    for (const ColorButton *swatch : shown_swatches())
+        codes << swatch->hex_color;
+    return codes;
+}
+
+QString copied_by(const PreviewWindow &window, const QString &entry)
+{
+    for (QAction *action : window.findChild<QMenu *>()->actions()) {
+        if (action->text() == entry) {
+            action->trigger();
+            return QGuiApplication::clipboard()->text();
+        }
+    }
+    return QString();
 }
 
 QList<QUrl> local_urls(const QStringList &paths)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class ColorButton;
 class MainWindow;
 class PreviewWindow;
 
@@ -37,6 +38,12 @@ private:
 
 // The palette windows on screen, whoever owns them.
 QList<PreviewWindow *> open_palette_windows();
+// The swatches of the open palette window, in their order.
+QList<ColorButton *> shown_swatches();
+// What the swatches of the open palette window show, in their order.
+QStringList shown_codes();
+// The text that the palette window's menu entry puts on the clipboard.
+QString copied_by(const PreviewWindow &window, const QString &entry);
 QList<QUrl> local_urls(const QStringList &paths);
 
 #endif // DROP_DRIVER_H

@@ -45,6 +45,19 @@ QImage photo_like_image(QSize size)
     return image;
 }
 
+QImage indexed_in_128_colors(const QImage &image, bool transparent_first)
+{
+    QList<QRgb> table;
+    for (int r = 0; r < 4; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 4; ++b)
+                table.append(qRgb(r * 85, g * 36, b * 85));
+    QImage result = image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
+    if (transparent_first)
+        result.setColor(0, 0x00ffffff);
+    return result;
+}
+
 QByteArray encoded(const QImage &image, const char *format, int quality)
 {
     QByteArray bytes;

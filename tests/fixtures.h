@@ -18,6 +18,9 @@ QImage image_of_runs(const std::vector<std::pair<QRgb, int>> &runs, int width,
 QImage solid_image(QSize size, QRgb color);
 // A smooth gradient with a little deterministic noise: many distinct colours, like a photo.
 QImage photo_like_image(QSize size);
+// The picture in 128 colours (a grid of levels), the most that the crafted GIFs take; entry 0
+// transparent (hidden white) if asked.
+QImage indexed_in_128_colors(const QImage &image, bool transparent_first);
 // The image encoded in a file format ("png", "jpeg", "bmp", "webp"); 100 makes WebP lossless.
 QByteArray encoded(const QImage &image, const char *format, int quality = -1);
 // A valid PNG with a 1 x 1 picture whose header declares the given size.

@@ -42,29 +42,6 @@ namespace {
 
 constexpr QPoint drop_point(110, 110); // the middle of the drop zone
 
-// The text that the palette window's menu entry puts on the clipboard.
-QString copied_by(const PreviewWindow &window, const QString &entry)
-{
-    for (QAction *action : window.findChild<QMenu *>()->actions()) {
-        if (action->text() == entry) {
-            action->trigger();
-            return QGuiApplication::clipboard()->text();
-        }
-    }
-    return QString();
-}
-
-// What the swatches of the open palette window show, in their order.
-QStringList shown_codes()
-{
-    const auto *grid = open_palette_windows().value(0)->findChild<QGridLayout *>();
-    QStringList codes;
-    for (int i = 0; i < grid->count(); ++i)
-        codes << qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget())
-                         ->hex_color;
-    return codes;
-}
-
 // What another program copied: data of the type, or for a URL list the files named in content
 // (written in dir, png for each name that ends in .png) and web addresses; pixels, if any, too.
 QMimeData *copied_data(const QString &type, const QByteArray &content, const QImage &pixels,

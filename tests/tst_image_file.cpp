@@ -78,25 +78,10 @@ QImage indexed_with_transparency(const QImage &image)
     return result;
 }
 
-// The picture in 128 colours (a grid of levels), the most that the crafted GIFs take; entry 0
-// transparent (hidden white) if asked.
-QImage indexed_in_128_colors(const QImage &image, bool transparent_first)
-{
-    QList<QRgb> table;
-    for (int r = 0; r < 4; ++r)
-        for (int g = 0; g < 8; ++g)
-            for (int b = 0; b < 4; ++b)
-                table.append(qRgb(r * 85, g * 36, b * 85));
-    QImage result = image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
-    if (transparent_first)
-        result.setColor(0, 0x00ffffff);
-    return result;
-}
-
 // The picture in the given number of colours (at most 128).
 QImage indexed_in(const QImage &image, int colors)
 {
-    QImage result = indexed_in_128_colors(image, false);
+    QImage result = fixtures::indexed_in_128_colors(image, false);
     const QList<QRgb> table = result.colorTable().first(colors);
     return image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
 }
@@ -259,9 +244,10 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
     QTest::newRow("16-bit grey png")
             << fixtures::encoded(odd_photo.convertToFormat(QImage::Format_Grayscale16), "png")
             << true << 1;
-    QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(odd_photo, false) }, -1) << true
-                         << 0;
-    const QImage frame = indexed_in_128_colors(fixtures::photo_like_image(QSize(1000, 120)), true);
+    QTest::newRow("gif") << fixtures::gif({ fixtures::indexed_in_128_colors(odd_photo, false) }, -1)
+                         << true << 0;
+    const QImage frame =
+            fixtures::indexed_in_128_colors(fixtures::photo_like_image(QSize(1000, 120)), true);
     QTest::newRow("gif frame on a larger screen, background") << fixtures::on_larger_screen(
             fixtures::gif({ frame }, -1), QSize(1283, 210), QPoint(101, 43))
                                                               << true << 0;
@@ -269,7 +255,8 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
             fixtures::gif({ frame }, 0), QSize(1283, 210), QPoint(101, 43))
                                                                << true << 0;
     QTest::newRow("bmp") << fixtures::encoded(odd_photo, "bmp") << true << 0;
-    QTest::newRow("8-bit bmp") << fixtures::encoded(indexed_in_128_colors(odd_photo, false), "bmp")
+    QTest::newRow("8-bit bmp") << fixtures::encoded(
+            fixtures::indexed_in_128_colors(odd_photo, false), "bmp")
                                << true << 0;
     const auto bitmap_row = [](const char *name, const QImage &image, fixtures::BitmapKind kind) {
         QTest::newRow(name) << fixtures::bitmap(image, kind) << true << 0;
@@ -301,12 +288,13 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
     bitmap_row("run-length bmp of flat areas", indexed_in(striped_photo(QSize(1283, 210)), 16),
                { .bits = 8, .run_length = true });
     QTest::newRow("gif with a transparent index")
-            << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0) << true << 0;
+            << fixtures::gif({ fixtures::indexed_in_128_colors(odd_photo, true) }, 0) << true << 0;
     QTest::newRow("interlaced gif")
-            << fixtures::gif({ indexed_in_128_colors(odd_photo, true) }, 0, true) << true << 0;
+            << fixtures::gif({ fixtures::indexed_in_128_colors(odd_photo, true) }, 0, true) << true
+            << 0;
     QTest::newRow("small interlaced gif") << fixtures::gif(
-            { indexed_in_128_colors(fixtures::photo_like_image(QSize(37, 23)), true) }, 0, true)
-                                          << true << 0;
+            { fixtures::indexed_in_128_colors(fixtures::photo_like_image(QSize(37, 23)), true) }, 0,
+            true) << true << 0;
     // libwebp's scaling has its own filter: compared with Qt's smooth scaling, on a smooth
     // picture.
     const QImage smooth =
@@ -358,7 +346,7 @@ void TestImageFile::refuses_large_files_cut_short_data()
     QTest::newRow("interlaced png") << fixtures::interlaced_png(photo);
     QTest::newRow("webp") << fixtures::encoded(smooth, "webp");
     QTest::newRow("lossless webp") << fixtures::encoded(smooth, "webp", 100);
-    QTest::newRow("gif") << fixtures::gif({ indexed_in_128_colors(photo, false) }, -1);
+    QTest::newRow("gif") << fixtures::gif({ fixtures::indexed_in_128_colors(photo, false) }, -1);
     QTest::newRow("bmp") << fixtures::encoded(photo, "bmp");
     QTest::newRow("top-down 16-bit bmp")
             << fixtures::bitmap(photo, { .bits = 16, .top_down = true });

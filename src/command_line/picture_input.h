@@ -1,0 +1,13 @@
+#ifndef PICTURE_INPUT_H
+#define PICTURE_INPUT_H
+
+#include "decoding/source_image.h"
+
+class QString;
+
+// The picture that a file of the command line holds, opened as a dropped file is, with the
+// same checks and size cap; "-" reads the bytes of one from standard input, in memory only.
+// Throws ImageError with a description.
+SourceImage open_picture(const QString &file);
+
+#endif // PICTURE_INPUT_H

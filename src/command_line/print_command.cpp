@@ -1,0 +1,95 @@
+#include "print_command.h"
+
+#include "extract_colors.h"
+#include "picture_input.h"
+#include "print_options.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#ifdef Q_OS_UNIX
+#  include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int exit_file_failed = 1;
+constexpr int exit_usage = 2;
+
+// Colour escapes only for a person at a terminal who hasn't asked for none (no-color.org).
+bool colors_wanted()
+{
+#ifdef Q_OS_UNIX
+    return isatty(STDOUT_FILENO) && qEnvironmentVariable("NO_COLOR").isEmpty();
+#else
+    return false; // a Windows console shows escapes only when told to
+#endif
+}
+
+// Whether everything printed reached standard output: a full disk loses palettes as surely as
+// a file that can't be read.
+bool output_written()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int usage_error(const QString &error)
+{
+    const QString program = QCoreApplication::applicationName();
+    QTextStream(stderr) << program << ": " << error << "\nTry '" << program << " --help'.\n";
+    return exit_usage;
+}
+
+// Each file in turn, its picture freed before the next is opened: memory stays that of one
+// picture however many there are. Returns whether every file gave a palette.
+bool print_palettes(const PrintOptions &options)
+{
+    const QStringList files = options.files();
+    const PalettePrinter printer(options.format(), files.size() > 1, colors_wanted());
+    QTextStream out(stdout);
+    QTextStream errors(stderr);
+    bool all_printed = true;
+    for (const QString &file : files) {
+        try {
+            out << printer.palette_text(file, extract_palette(open_picture(file)));
+        } catch (const std::exception &error) {
+            all_printed = false;
+            const QString description = QString::fromUtf8(error.what());
+            out << printer.failure_text(file, description);
+            // After the palettes before it, where both go to one terminal.
+            out.flush();
+            errors << file << ": Error loading image: " << description << Qt::endl;
+        }
+        // A pipeline sees each file's palette as soon as it is done.
+        out.flush();
+    }
+    return all_printed;
+}
+
+} // namespace
+
+int run_print_command(const PrintOptions &options)
+{
+    if (!options.error_text().isEmpty())
+        return usage_error(options.error_text());
+    if (options.asks_for_help()) {
+        QTextStream(stdout) << options.help_text();
+        return EXIT_SUCCESS;
+    }
+    if (options.asks_for_version()) {
+        QTextStream(stdout) << QCoreApplication::applicationName() << ' '
+                            << QCoreApplication::applicationVersion() << '\n';
+        return EXIT_SUCCESS;
+    }
+    const bool all_printed = print_palettes(options);
+    if (!output_written()) {
+        QTextStream(stderr) << QCoreApplication::applicationName()
+                            << ": Error writing standard output\n";
+        return exit_file_failed;
+    }
+    return all_printed ? EXIT_SUCCESS : exit_file_failed;
+}

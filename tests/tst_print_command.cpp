@@ -1,0 +1,446 @@
+#include "color_button.h"
+#include "crafted_files.h"
+#include "drop_driver.h"
+#include "fixtures.h"
+#include "main_window.h"
+#include "palette_text.h"
+#include "preview_window.h"
+
+#include <QDir>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Ten colours of ten different counts in a 10 x 10 picture: the palette is these colours, the
+// most pixels first, and each count is the colour's share in percent.
+std::vector<std::pair<QRgb, int>> ten_runs()
+{
+    return { { 0xffff0000, 19 }, { 0xff00ff00, 15 }, { 0xff0000ff, 13 }, { 0xffffff00, 11 },
+             { 0xff00ffff, 10 }, { 0xffff00ff, 9 },  { 0xffffffff, 8 },  { 0xff000000, 6 },
+             { 0xff808080, 5 },  { 0xffff8000, 4 } };
+}
+
+Palette ten_palette()
+{
+    Palette palette;
+    for (const auto &[color, count] : ten_runs())
+        palette.push_back({ qRed(color), qGreen(color), qBlue(color) });
+    return palette;
+}
+
+QByteArray ten_codes()
+{
+    return palette_codes(ten_palette()).toUtf8();
+}
+
+// The jsonl record of the ten colours' picture, its shares their counts.
+QByteArray jsonl_of_ten(const QByteArray &file)
+{
+    return R"({"file":")" + file
+            + R"(","colors":[{"hex":"ff0000","share":0.19},{"hex":"00ff00","share":0.15},)"
+              R"({"hex":"0000ff","share":0.13},{"hex":"ffff00","share":0.11},)"
+              R"({"hex":"00ffff","share":0.1},{"hex":"ff00ff","share":0.09},)"
+              R"({"hex":"ffffff","share":0.08},{"hex":"000000","share":0.06},)"
+              R"({"hex":"808080","share":0.05},{"hex":"ff8000","share":0.04}]})"
+              "\n";
+}
+
+// Every line of text, with the file's name and a tab before it.
+QByteArray headed(const QByteArray &file, const QByteArray &text)
+{
+    QByteArray result;
+    for (const QByteArray &line : text.split('\n'))
+        if (!line.isEmpty())
+            result += file + '\t' + line + '\n';
+    return result;
+}
+
+QByteArray usage_error(const QByteArray &error)
+{
+    return "color-palette: " + error + "\nTry 'color-palette --help'.\n";
+}
+
+// The environment of a session with no display at all: an application object that needs one
+// would abort.
+QProcessEnvironment without_display()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "NO_COLOR" })
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+struct Outcome
+{
+    QByteArray out;
+    QByteArray err;
+    int exit_status = -1;
+};
+
+// A pseudo-terminal whose other side the program writes to, as to a person's shell.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal()
+    {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+            qFatal("no pseudo-terminal");
+        name = QString::fromLocal8Bit(ptsname(terminal));
+        // Held open, so that what the program wrote stays to be read after it ends; raw, so that
+        // line breaks arrive as written.
+        program_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+        termios settings{};
+        tcgetattr(program_side, &settings);
+        cfmakeraw(&settings);
+        tcsetattr(program_side, TCSANOW, &settings);
+        fcntl(terminal, F_SETFL, O_NONBLOCK);
+    }
+    ~PseudoTerminal()
+    {
+        close(program_side);
+        close(terminal);
+    }
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    QByteArray written()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        for (ssize_t read_bytes; (read_bytes = read(terminal, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, read_bytes);
+        return bytes;
+    }
+
+    QString name;
+
+private:
+    int terminal = -1;
+    int program_side = -1;
+};
+
+} // namespace
+
+// The terminal route, through the real program: what it prints, where, and its exit status.
+class TestPrintCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void prints_data();
+    void prints();
+    void jsonl_reads_back();
+    void matches_palette_window_data();
+    void matches_palette_window();
+    void colors_on_a_terminal_data();
+    void colors_on_a_terminal();
+    void fails_on_its_streams_data();
+    void fails_on_its_streams();
+
+private:
+    Outcome run(const QStringList &arguments, const QByteArray &input = {}) const;
+    void start(QProcess &program, const QStringList &arguments) const;
+
+    QTemporaryDir files;
+};
+
+void TestPrintCommand::initTestCase()
+{
+    QVERIFY(files.isValid());
+    const QImage ten = fixtures::image_of_runs(ten_runs(), 10);
+    fixtures::write_file(files.path(), u"ten.png"_s, fixtures::encoded(ten, "png"));
+    fixtures::write_file(files.path(), u"ten.bmp"_s, fixtures::encoded(ten, "bmp"));
+    fixtures::write_file(files.path(), u"not a picture.png"_s, "plain text\n");
+    QVERIFY(QDir(files.path()).mkdir(u"folder"_s));
+}
+
+void TestPrintCommand::start(QProcess &program, const QStringList &arguments) const
+{
+    program.setProcessEnvironment(without_display());
+    program.setWorkingDirectory(files.path());
+    program.start(QStringLiteral(COLOR_PALETTE_PROGRAM), arguments);
+}
+
+Outcome TestPrintCommand::run(const QStringList &arguments, const QByteArray &input) const
+{
+    QProcess program;
+    start(program, arguments);
+    program.write(input);
+    program.closeWriteChannel();
+    if (!program.waitForFinished(60'000) || program.exitStatus() != QProcess::NormalExit)
+        return { {}, program.readAllStandardError(), -1 };
+    return { program.readAllStandardOutput(), program.readAllStandardError(), program.exitCode() };
+}
+
+void TestPrintCommand::prints_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exit_status");
+
+    const Palette ten = ten_palette();
+    QTest::newRow("one file") << QStringList{ u"--print"_s, u"ten.png"_s } << QByteArray()
+                              << QByteArray("ff0000\t19%\n00ff00\t15%\n0000ff\t13%\nffff00\t11%\n"
+                                            "00ffff\t10%\nff00ff\t9%\nffffff\t8%\n000000\t6%\n"
+                                            "808080\t5%\nff8000\t4%\n")
+                              << QByteArray() << 0;
+    QTest::newRow("hex") << QStringList{ u"--print"_s, u"--format"_s, u"hex"_s, u"ten.png"_s }
+                         << QByteArray() << ten_codes() << QByteArray() << 0;
+    QTest::newRow("css") << QStringList{ u"--print"_s, u"--format=css"_s, u"ten.png"_s }
+                         << QByteArray() << css_palette(ten).toUtf8() << QByteArray() << 0;
+    QTest::newRow("gpl, named after the file")
+            << QStringList{ u"--print"_s, u"--format=gpl"_s, u"ten.png"_s } << QByteArray()
+            << gimp_palette(ten, u"ten.png"_s).toUtf8() << QByteArray() << 0;
+    QTest::newRow("json") << QStringList{ u"--print"_s, u"--format=json"_s, u"ten.png"_s }
+                          << QByteArray() << json_palette(ten).toUtf8() << QByteArray() << 0;
+    QTest::newRow("jsonl") << QStringList{ u"--print"_s, u"--format=jsonl"_s, u"ten.png"_s }
+                           << QByteArray() << jsonl_of_ten("ten.png") << QByteArray() << 0;
+    QTest::newRow("several, one of them bad")
+            << QStringList{ u"--print"_s, u"--format=hex"_s, u"ten.png"_s, u"not a picture.png"_s,
+                            u"ten.bmp"_s }
+            << QByteArray() << headed("ten.png", ten_codes()) + headed("ten.bmp", ten_codes())
+            << QByteArray("not a picture.png: Error loading image: Unsupported image format\n")
+            << 1;
+    QTest::newRow("several in jsonl, one missing")
+            << QStringList{ u"--print"_s, u"--format=jsonl"_s, u"missing.png"_s, u"ten.bmp"_s }
+            << QByteArray()
+            << QByteArray(R"({"file":"missing.png","error":"File not found"})"
+                          "\n")
+                    + jsonl_of_ten("ten.bmp")
+            << QByteArray("missing.png: Error loading image: File not found\n") << 1;
+    QTest::newRow("standard input")
+            << QStringList{ u"--print"_s, u"--format=gpl"_s, u"-"_s }
+            << fixtures::encoded(fixtures::image_of_runs(ten_runs(), 10), "png")
+            << gimp_palette(ten, QString()).toUtf8() << QByteArray() << 0;
+    QTest::newRow("standard input, not a picture")
+            << QStringList{ u"--print"_s, u"-"_s } << QByteArray("plain text\n") << QByteArray()
+            << QByteArray("-: Error loading image: Unsupported image format\n") << 1;
+    QTest::newRow("missing file") << QStringList{ u"--print"_s, u"missing.png"_s } << QByteArray()
+                                  << QByteArray()
+                                  << QByteArray(
+                                             "missing.png: Error loading image: File not found\n")
+                                  << 1;
+    QTest::newRow("a folder") << QStringList{ u"--print"_s, u"folder"_s } << QByteArray()
+                              << QByteArray()
+                              << QByteArray("folder: Error loading image: Not a regular file\n")
+                              << 1;
+    QTest::newRow("unknown option")
+            << QStringList{ u"--print"_s, u"--colour"_s, u"ten.png"_s } << QByteArray()
+            << QByteArray() << usage_error("Unknown option 'colour'.") << 2;
+    QTest::newRow("no file") << QStringList{ u"--print"_s } << QByteArray() << QByteArray()
+                             << usage_error("No file given.") << 2;
+    QTest::newRow("unknown format")
+            << QStringList{ u"--print"_s, u"--format=xml"_s, u"ten.png"_s } << QByteArray()
+            << QByteArray() << usage_error("Unknown format 'xml': hex, css, gpl, json or jsonl.")
+            << 2;
+    QTest::newRow("format without print")
+            << QStringList{ u"--format=hex"_s, u"ten.png"_s } << QByteArray() << QByteArray()
+            << usage_error("--format goes with --print.") << 2;
+    QTest::newRow("version") << QStringList{ u"--version"_s } << QByteArray()
+                             << QByteArray("color-palette " COLOR_PALETTE_VERSION "\n")
+                             << QByteArray() << 0;
+}
+
+void TestPrintCommand::prints()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+
+    const Outcome outcome = run(arguments, input);
+    QTEST(outcome.out, "out");
+    QTEST(outcome.err, "err");
+    QTEST(outcome.exit_status, "exit_status");
+}
+
+// Names that JSON must escape, or that are not ASCII, come back as they were.
+void TestPrintCommand::jsonl_reads_back()
+{
+    const QByteArray picture = fixtures::encoded(fixtures::photo_like_image({ 90, 60 }), "png");
+    const QStringList names{ u"quote \" and back\\slash.png"_s, u"t\tab.png"_s, u"ünïcødé.png"_s };
+    for (const QString &name : names)
+        fixtures::write_file(files.path(), name, picture);
+
+    const Outcome outcome =
+            run(QStringList{ u"--print"_s, u"--format=jsonl"_s } << names << u"gone.png"_s);
+    QCOMPARE(outcome.exit_status, 1);
+    const QList<QByteArray> lines = outcome.out.split('\n');
+    QCOMPARE(lines.size(), names.size() + 2); // and the empty text after the last line break
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QJsonParseError error;
+        const QJsonObject record = QJsonDocument::fromJson(lines[i], &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(record.value("file"_L1).toString(), names[i]);
+        const QJsonArray colors = record.value("colors"_L1).toArray();
+        QCOMPARE(colors.size(), 10);
+        double total = 0;
+        for (const QJsonValue &color : colors) {
+            QVERIFY(QRegularExpression(u"^[0-9a-f]{6}$"_s)
+                            .match(color["hex"_L1].toString())
+                            .hasMatch());
+            total += color["share"_L1].toDouble();
+        }
+        QVERIFY2(std::abs(total - 1.0) < 0.001, qPrintable(QString::number(total)));
+    }
+    const QJsonObject failure = QJsonDocument::fromJson(lines[names.size()]).object();
+    QCOMPARE(failure,
+             (QJsonObject{ { u"file"_s, u"gone.png"_s }, { u"error"_s, u"File not found"_s } }));
+}
+
+void TestPrintCommand::matches_palette_window_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    // Beside the swatches: the GIMP palette names the picture and holds every code; the other
+    // texts of the copy menu are made from the same palette.
+    QTest::addColumn<QStringList>("formats");
+
+    const QImage photo = fixtures::photo_like_image({ 640, 427 });
+    const QByteArray jpeg = fixtures::encoded(photo, "jpeg", 90);
+    const QStringList gpl{ u"gpl"_s };
+    QTest::newRow("JPEG of the benchmark's size")
+            << u"photo.jpg"_s << jpeg << QStringList{ u"hex"_s, u"css"_s, u"gpl"_s, u"json"_s };
+    // Decoded at half its size, as a large photo is.
+    QTest::newRow("large JPEG") << u"large.jpg"_s
+                                << fixtures::encoded(fixtures::photo_like_image({ 1280, 853 }),
+                                                     "jpeg", 90)
+                                << gpl;
+    QTest::newRow("turned JPEG") << u"turned.jpg"_s << fixtures::with_orientation(jpeg, 6) << gpl;
+    QTest::newRow("PNG with transparent parts")
+            << u"logo.png"_s << fixtures::grey_alpha_png(fixtures::photo_like_image({ 300, 200 }))
+            << gpl;
+    QTest::newRow("interlaced PNG")
+            << u"interlaced.png"_s << fixtures::interlaced_png(photo) << gpl;
+    const QImage indexed = fixtures::indexed_in_128_colors(photo, true);
+    QTest::newRow("GIF with a transparent colour")
+            << u"indexed.gif"_s << fixtures::gif({ indexed }, 0) << gpl;
+    QTest::newRow("run-length bitmap")
+            << u"encoded.bmp"_s << fixtures::bitmap(indexed, { .bits = 8, .run_length = true })
+            << gpl;
+    QTest::newRow("lossy WebP") << u"lossy.webp"_s << fixtures::encoded(photo, "webp", 80) << gpl;
+}
+
+// The palette of each format is the one the palette window shows, with the same shares, and the
+// texts are those its copy menu gives: the same road from the file on.
+void TestPrintCommand::matches_palette_window()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, formats);
+    const QString file = fixtures::write_file(files.path(), name, bytes);
+
+    MainWindow main_window;
+    main_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_window));
+    QVERIFY(DropDriver(main_window).drop_file(file));
+    const PreviewWindow &window = *open_palette_windows().value(0);
+
+    QString swatches;
+    for (const ColorButton *swatch : shown_swatches()) {
+        const QString share = swatch->accessibleDescription().section(u' ', 0, 0);
+        swatches += u"%1\t%2%\n"_s.arg(swatch->hex_color, share);
+    }
+    QCOMPARE(QString::fromUtf8(run({ u"--print"_s, name }).out), swatches);
+
+    const QHash<QString, QString> menu_entries{
+        { u"hex"_s, u"Copy Palette"_s },
+        { u"css"_s, u"Copy as CSS"_s },
+        { u"gpl"_s, u"Copy as GIMP Palette"_s },
+        { u"json"_s, u"Copy as JSON"_s },
+    };
+    for (const QString &format : formats) {
+        const Outcome outcome = run({ u"--print"_s, u"--format"_s, format, name });
+        QCOMPARE(QString::fromUtf8(outcome.out), copied_by(window, menu_entries[format]));
+        QCOMPARE(outcome.exit_status, 0);
+    }
+}
+
+void TestPrintCommand::colors_on_a_terminal_data()
+{
+    QTest::addColumn<QString>("no_color");
+    QTest::addColumn<QByteArray>("first_line");
+
+    const QByteArray colored = "\x1b[48;2;255;0;0m      \x1b[0m ff0000\t19%";
+    QTest::newRow("NO_COLOR unset") << QString() << colored;
+    QTest::newRow("NO_COLOR set") << u"1"_s << QByteArray("ff0000\t19%");
+    // no-color.org: only a value that is not empty counts.
+    QTest::newRow("NO_COLOR empty") << u""_s << colored;
+}
+
+void TestPrintCommand::colors_on_a_terminal()
+{
+    QFETCH(QString, no_color);
+
+    PseudoTerminal terminal;
+    QProcess program;
+    QProcessEnvironment environment = without_display();
+    if (!no_color.isNull())
+        environment.insert(u"NO_COLOR"_s, no_color);
+    program.setStandardOutputFile(terminal.name);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(files.path());
+    program.start(QStringLiteral(COLOR_PALETTE_PROGRAM), { u"--print"_s, u"ten.png"_s });
+    QVERIFY(program.waitForFinished(60'000));
+    QCOMPARE(program.exitCode(), 0);
+
+    const QList<QByteArray> lines = terminal.written().split('\n');
+    QCOMPARE(lines.size(), 11);
+    QTEST(lines.constFirst(), "first_line");
+}
+
+void TestPrintCommand::fails_on_its_streams_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("err");
+
+    // Standard input is read whole, the decoders needing to look back: an endless one must end.
+    QTest::newRow("endless standard input")
+            << u"/dev/zero"_s << QString() << QStringList{ u"--print"_s, u"-"_s }
+            << QByteArray("-: Error loading image: Input too large: more than 1024 MB\n");
+    // Palettes lost on a full disk are a failure, not a silent success.
+    QTest::newRow("full disk") << QString() << u"/dev/full"_s
+                               << QStringList{ u"--print"_s, u"ten.png"_s }
+                               << QByteArray("color-palette: Error writing standard output\n");
+}
+
+void TestPrintCommand::fails_on_its_streams()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QStringList, arguments);
+
+    QProcess program;
+    if (!input.isEmpty())
+        program.setStandardInputFile(input);
+    if (!output.isEmpty())
+        program.setStandardOutputFile(output);
+    start(program, arguments);
+    QVERIFY(program.waitForFinished(120'000));
+    QTEST(program.readAllStandardError(), "err");
+    QCOMPARE(program.exitCode(), 1);
+}
+
+QTEST_MAIN(TestPrintCommand)
+#include "tst_print_command.moc"
