@@ -22,28 +22,9 @@ namespace {
 // The longest signature: a RIFF container's form type ends at byte 12.
 constexpr qint64 signature_size = 12;
 
-// Beyond the largest camera sensors (about 150 megapixels): a file that declares more is no
-// photo, and decoding it could take gigabytes before failing.
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr qint64 max_image_pixels = 256'000'000;
-#else
-// The fuzzer's time goes to the decoders' logic, not to filling large pictures.
-constexpr qint64 max_image_pixels = 250'000;
-#endif
-// Enough for the largest accepted image in the widest pixel format a reader produces (16-bit
-// RGBA); the declared size has been checked before, so this only catches a reader that
-// allocates more than the size it declared.
-constexpr int allocation_limit_mb = 2048;
-
-void check_pixel_count(QSize size)
-{
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixels > max_image_pixels)
-        throw ImageError(QStringLiteral("Image too large: %1 x %2 pixels, at most %3 megapixels")
-                                 .arg(size.width())
-                                 .arg(size.height())
-                                 .arg(max_image_pixels / 1'000'000));
-}
+// Qt's readers decode a bitmap whole, and the conversion to RGB copies it at 4 bytes a pixel:
+// beyond this size a bitmap only Qt's reader takes would need more memory than any other file.
+constexpr qint64 max_whole_bitmap_pixels = 16'000'000;
 
 // Walks the file's structure from its position, and goes back there; a file cut short is
 // refused before its reader fills what is missing with colours that are not in the picture.
@@ -83,9 +64,11 @@ public:
     QImageIOHandler::Transformations transformation() const { return reader.transformation(); }
 
     // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale.
+    // Qt's allocation limit, left at its default (128 MB) for the whole process, is never
+    // reached: a JPEG is decoded at most at 16 MB (see jpeg_decoding_size), a bitmap at
+    // max_whole_bitmap_pixels.
     SourceImage read(QSize declared, QSize decoding)
     {
-        reader.setAllocationLimit(allocation_limit_mb);
         if (decoding != declared)
             reader.setScaledSize(decoding);
         const QImage image = reader.read();
@@ -118,30 +101,44 @@ SourceImage decode_bmp(QIODevice &device)
     if (const std::optional<QImage> reduced = read_bmp(device, *header))
         return SourceImage(*reduced, header->size);
     device.seek(start);
+    if (qint64(header->size.width()) * header->size.height() > max_whole_bitmap_pixels)
+        throw ImageError(QStringLiteral("Bitmap too large for its kind: %1 x %2 pixels, at most "
+                                        "%3 megapixels in an OS/2 bitmap")
+                                 .arg(header->size.width())
+                                 .arg(header->size.height())
+                                 .arg(max_whole_bitmap_pixels / 1'000'000));
     QtReader reader(device, QLatin1StringView("bmp"));
     reader.declared_size();
     return reader.read(header->size, header->size);
 }
 
-// The other formats through the tool's own readers, which reduce the rows as they come, after
-// Qt's reader has read the header for the size and the orientation.
+// libwebp reads the canvas size: Qt's reader would allocate an animation's whole canvas to tell
+// it, before the cap could refuse it. Qt's reader reads no orientation from a WebP.
+SourceImage decode_webp(QIODevice &device)
+{
+    // libwebp decodes from memory; the compressed file is a small part of the decoded picture.
+    const QByteArray file = device.readAll();
+    const QSize canvas = webp_canvas_size(file);
+    check_pixel_count(canvas);
+    return SourceImage(read_webp(file, canvas), canvas);
+}
+
+// PNG and GIF through the tool's own readers, which reduce the rows as they come, after Qt's
+// reader has read the header for the size and the orientation.
 SourceImage decode_streamed(QIODevice &device, QLatin1StringView format)
 {
     if (format == QLatin1StringView("gif"))
         check_complete(device, gif_is_complete);
+    else
+        check_complete(device, png_chunks_fit);
     const qint64 start = device.pos();
     QtReader reader(device, format);
     const QSize declared = reader.declared_size();
     const QImageIOHandler::Transformations transformation = reader.transformation();
     if (!device.seek(start))
         throw ImageError(device.errorString());
-    QImage reduced;
-    if (format == QLatin1StringView("webp"))
-        reduced = read_webp(device, declared);
-    else if (format == QLatin1StringView("gif"))
-        reduced = read_gif(device, declared);
-    else
-        reduced = read_png(device, declared);
+    const QImage reduced = format == QLatin1StringView("gif") ? read_gif(device, declared)
+                                                              : read_png(device, declared);
     return SourceImage(upright_image(reduced, transformation),
                        upright_size(declared, transformation));
 }
@@ -172,6 +169,8 @@ SourceImage decode_image(QIODevice &device)
         return decode_jpeg(device);
     if (format->name == QLatin1StringView("bmp"))
         return decode_bmp(device);
+    if (format->name == QLatin1StringView("webp"))
+        return decode_webp(device);
     return decode_streamed(device, format->name);
 }
 

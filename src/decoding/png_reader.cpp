@@ -1,5 +1,6 @@
 #include "png_reader.h"
 
+#include "byte_reader.h"
 #include "decoding/image_error.h"
 #include "reader_failures.h"
 #include "reduction.h"
@@ -193,4 +194,23 @@ QImage read_png(QIODevice &device, QSize declared)
     QImage reduced = reducer.result();
     reduced.setColorSpace(color_space(decoder.png, decoder.info));
     return reduced;
+}
+
+bool png_chunks_fit(QIODevice &device)
+{
+    constexpr int signature_size = 8;
+    constexpr qint64 crc_size = 4;
+    ByteReader stream(device);
+    if (!stream.skip(signature_size))
+        return false;
+    for (;;) {
+        const qint64 length = stream.number(4, true);
+        const qint64 type = stream.number(4, true);
+        if (length < 0 || type < 0)
+            return false;
+        if (type == 0x49444154) // IDAT: the image data, libpng's to check as it reads it
+            return true;
+        if (!stream.skip(length + crc_size))
+            return false;
+    }
 }
