@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint32 uncompressed = 0;
@@ -33,11 +35,28 @@ std::optional<qint64> number_at(const QByteArray &bytes, int offset, int width)
 
 } // namespace
 
+qint64 BmpHeader::rows_at() const
+{
+    constexpr qint64 info_header_size = 40;
+    qint64 headers_end = file_header_size + header_size;
+    if (header_size == info_header_size && compression == bit_fields)
+        headers_end += 12;
+    else if (header_size == info_header_size && compression == alpha_bit_fields)
+        headers_end += 16;
+    if (bits <= 8) {
+        const auto used = is_core() ? std::nullopt : number_at(bytes, file_header_size + 32, 4);
+        const qint64 colors = used && *used != 0 ? *used : qint64(1) << bits;
+        headers_end += colors * (is_core() ? 3 : 4);
+    }
+    return std::max(pixel_offset, headers_end);
+}
+
 bool BmpHeader::rows_fit(qint64 available) const
 {
-    if (pixel_offset > available)
+    const qint64 start = rows_at();
+    if (start > available)
         return false;
-    const qint64 data_available = available - pixel_offset;
+    const qint64 data_available = available - start;
     const bool raw = compression == uncompressed || compression == bit_fields
             || compression == alpha_bit_fields;
     if (!raw)

@@ -27,9 +27,13 @@ struct BmpHeader
 
     bool is_core() const { return header_size == core_header_size; }
 
+    // Where the rows begin, from the start of the file: at the pixel offset, or where the headers,
+    // masks and colour table end when the offset points inside them, as the readers take it.
+    qint64 rows_at() const;
+
     // Whether the rows fit in the file, which has available bytes from the start of the headers
-    // on: an uncompressed bitmap needs all its rows after the pixel offset, a compressed one the
-    // image size that its header declares.
+    // on: an uncompressed bitmap needs all its rows after rows_at(), a compressed one the image
+    // size that its header declares.
     bool rows_fit(qint64 available) const;
 };
 
