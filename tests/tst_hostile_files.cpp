@@ -222,6 +222,19 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
     QTest::newRow("gif, LZW code size 11") << fixtures::with_code_size(
             fixtures::gif({ two_color_frame(QSize(2, 1), { 0, 1 }) }, -1),
             11) << QStringLiteral("Damaged GIF file: an LZW code size of 11, at most 8");
+    // Whole to the walk of its markers, but a frame header of one byte: Qt's "Unknown error".
+    QTest::newRow("jpeg, frame header cut short")
+            << QByteArray("\xff\xd8\xff\xe0\x00\x04"
+                          "ab"
+                          "\xff\xc0\x00\x03\x08\xff\xd9",
+                          15)
+            << QStringLiteral("Damaged JPEG file: its reader could not decode it");
+    // Run-length encoding at 1 bit a pixel: a kind that only Qt's reader takes, decoded whole.
+    QTest::newRow("bitmap of a kind only Qt's reader takes, 25 megapixels")
+            << fixtures::bitmap_file(QSize(5000, 5000), { .bits = 1, .run_length = true },
+                                     { 0xff000000, 0xffffffff }, QByteArray("\0\1", 2))
+            << QStringLiteral("Bitmap too large for its kind: 5000 x 5000 pixels, at most 16 "
+                              "megapixels");
 }
 
 void TestHostileFiles::refusals_say_what_is_wrong()
@@ -258,7 +271,8 @@ void TestHostileFiles::gif_indices_beyond_the_table_are_opaque_black()
 {
     QFETCH(QByteArray, file);
     QFETCH(QList<QRgb>, pixels);
-    const QImage picture = picture_of(file);
+    QImage picture;
+    QVERIFY_THROWS_NO_EXCEPTION(picture = picture_of(file));
     QCOMPARE(picture.size(), QSize(int(pixels.size()), 1));
     for (int x = 0; x < picture.width(); ++x)
         QCOMPARE(picture.pixel(x, 0) | (picture.hasAlphaChannel() ? 0 : 0xff000000u), pixels[x]);
@@ -270,7 +284,8 @@ void TestHostileFiles::gif_lines_below_the_screen_are_not_decoded()
     // lines below the screen are never decoded, so the data missing for them goes unnoticed.
     const QByteArray file = fixtures::with_frame_size(
             fixtures::gif({ two_color_frame(QSize(2, 2), { 0, 1, 1, 0 }) }, -1), QSize(2, 4000));
-    const QImage picture = picture_of(file);
+    QImage picture;
+    QVERIFY_THROWS_NO_EXCEPTION(picture = picture_of(file));
     QCOMPARE(picture.size(), QSize(2, 2));
     QCOMPARE(picture.pixel(1, 0), 0xff00ff00);
     QCOMPARE(picture.pixel(1, 1), 0xffff0000);

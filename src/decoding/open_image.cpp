@@ -22,8 +22,9 @@ namespace {
 // The longest signature: a RIFF container's form type ends at byte 12.
 constexpr qint64 signature_size = 12;
 
-// Qt's readers decode a bitmap whole, and the conversion to RGB copies it at 4 bytes a pixel:
-// beyond this size a bitmap only Qt's reader takes would need more memory than any other file.
+// Qt's reader decodes a bitmap whole, and the conversion to RGB copies it at 4 bytes a pixel:
+// beyond this size a bitmap of a kind that only Qt's reader takes (the oldest OS/2 bitmaps, and
+// rare layouts) would need more memory than any other file.
 constexpr qint64 max_whole_bitmap_pixels = 16'000'000;
 
 // Walks the file's structure from its position, and goes back there; a file cut short is
@@ -56,7 +57,7 @@ public:
     {
         const QSize size = reader.size();
         if (!size.isValid())
-            throw ImageError(reader.errorString());
+            failed();
         check_pixel_count(size);
         return size;
     }
@@ -73,11 +74,22 @@ public:
             reader.setScaledSize(decoding);
         const QImage image = reader.read();
         if (image.isNull())
-            throw ImageError(reader.errorString());
+            failed();
         return SourceImage(image, upright_size(declared, reader.transformation()));
     }
 
 private:
+    // Qt's readers give "Unknown error" for most damage: the description names the format, and
+    // what went wrong where Qt says it.
+    [[noreturn]] void failed() const
+    {
+        const QString what = reader.error() == QImageReader::UnknownError
+                ? QStringLiteral("its reader could not decode it")
+                : reader.errorString();
+        throw ImageError(QStringLiteral("Damaged %1 file: %2")
+                                 .arg(QString::fromLatin1(reader.format()).toUpper(), what));
+    }
+
     QImageReader reader;
 };
 
@@ -103,7 +115,7 @@ SourceImage decode_bmp(QIODevice &device)
     device.seek(start);
     if (qint64(header->size.width()) * header->size.height() > max_whole_bitmap_pixels)
         throw ImageError(QStringLiteral("Bitmap too large for its kind: %1 x %2 pixels, at most "
-                                        "%3 megapixels in an OS/2 bitmap")
+                                        "%3 megapixels")
                                  .arg(header->size.width())
                                  .arg(header->size.height())
                                  .arg(max_whole_bitmap_pixels / 1'000'000));
