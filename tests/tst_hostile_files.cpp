@@ -310,11 +310,11 @@ void TestHostileFiles::pictures_never_depend_on_memory_contents()
         for (const char *fill : { "85", "170" }) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("MALLOC_PERTURB_"), QLatin1String(fill));
-            environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               environment.value(QStringLiteral("ASAN_OPTIONS"))
-                                       + QStringLiteral(":malloc_fill_byte=%1:max_malloc_fill_size="
-                                                        "2147483647")
-                                                 .arg(QLatin1String(fill)));
+            QStringList asan_options = environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                               .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+            asan_options << QStringLiteral("malloc_fill_byte=") + QLatin1String(fill)
+                         << QStringLiteral("max_malloc_fill_size=2147483647");
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), asan_options.join(QLatin1Char(':')));
             outcomes += probe({ path }, environment);
         }
         QVERIFY2(outcomes[0] == outcomes[1],
