@@ -428,20 +428,44 @@ QByteArray gif(const std::vector<QImage> &frames, int transparent_index, bool in
     return bytes + ';';
 }
 
+namespace {
+
+// Where the first frame's image descriptor begins in a GIF that gif() writes.
+int descriptor_at(const QByteArray &gif)
+{
+    constexpr int header_size = 13;
+    constexpr int graphic_control_size = 8;
+    const int table_size = 3 * (2 << (gif[10] & 0x07));
+    return header_size + table_size + graphic_control_size;
+}
+
+} // namespace
+
 QByteArray on_larger_screen(QByteArray gif, QSize screen, QPoint offset)
 {
     constexpr int screen_at = 6;
     constexpr int background_at = 11;
-    constexpr int header_size = 13;
-    constexpr int graphic_control_size = 8;
-    const int table_size = 3 * (2 << (gif[10] & 0x07));
-    const int descriptor_at = header_size + table_size + graphic_control_size;
+    const int descriptor = descriptor_at(gif);
     gif.replace(screen_at, 4,
                 little_endian(quint32(screen.width()), 2)
                         + little_endian(quint32(screen.height()), 2));
     gif[background_at] = 1;
-    gif.replace(descriptor_at + 1, 4,
+    gif.replace(descriptor + 1, 4,
                 little_endian(quint32(offset.x()), 2) + little_endian(quint32(offset.y()), 2));
+    return gif;
+}
+
+QByteArray with_frame_size(QByteArray gif, QSize frame)
+{
+    return gif.replace(descriptor_at(gif) + 5, 4,
+                       little_endian(quint32(frame.width()), 2)
+                               + little_endian(quint32(frame.height()), 2));
+}
+
+QByteArray with_code_size(QByteArray gif, int code_size)
+{
+    constexpr int descriptor_size = 10; // gif() writes no local colour table
+    gif[descriptor_at(gif) + descriptor_size] = char(code_size);
     return gif;
 }
 
@@ -504,6 +528,14 @@ QByteArray animated_webp(const std::vector<QImage> &frames)
                                    + still.mid(12));
     }
     return "RIFF" + little_endian(quint32(body.size()), 4) + body;
+}
+
+QByteArray with_canvas(QByteArray animated_webp, QSize canvas)
+{
+    constexpr int canvas_at = 24; // RIFF's header, VP8X's, and VP8X's flags
+    return animated_webp.replace(canvas_at, 6,
+                                 little_endian(quint32(canvas.width() - 1), 3)
+                                         + little_endian(quint32(canvas.height() - 1), 3));
 }
 
 } // namespace fixtures

@@ -32,6 +32,11 @@ QByteArray gif(const std::vector<QImage> &frames, int transparent_index, bool in
 // offset: what lies around the frame is the transparent colour, or else the background colour
 // (entry 1 here).
 QByteArray on_larger_screen(QByteArray gif, QSize screen, QPoint offset);
+// The GIF that gif() writes, its first frame declared as the given size whatever its data holds.
+QByteArray with_frame_size(QByteArray gif, QSize frame);
+// The GIF that gif() writes, its first frame's LZW minimum code size declared as the given one
+// (gif() writes 7).
+QByteArray with_code_size(QByteArray gif, int code_size);
 // A CMYK JPEG as Adobe's programs write it, values stored inverted (255 is no ink): each 8 x 8
 // block one flat colour, blocks row by row, blocks_across to a row.
 QByteArray cmyk_jpeg(const std::vector<std::array<quint8, 4>> &blocks, int blocks_across);
@@ -66,6 +71,8 @@ QByteArray bitmap_file(QSize size, const BitmapKind &kind, const QList<QRgb> &co
                        const QByteArray &rows);
 // An animated WebP of opaque frames of one size, each frame lossless.
 QByteArray animated_webp(const std::vector<QImage> &frames);
+// The WebP that animated_webp() writes, its canvas declared as the given size.
+QByteArray with_canvas(QByteArray animated_webp, QSize canvas);
 
 } // namespace fixtures
 

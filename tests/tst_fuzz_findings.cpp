@@ -27,14 +27,20 @@ void TestFuzzFindings::each_finding_gives_its_outcome_data()
     QTest::newRow("bmp-forged-width-and-depth.bmp")
             << "bmp-forged-width-and-depth.bmp"
             << "Error loading image: The bitmap's header is damaged\n";
-    // A row size times a height beyond 64 bits, in the check for a cut-short file.
+    // A row size times a height beyond 64 bits once overflowed in the check for a cut-short file;
+    // its depth, which no bitmap has, is now refused before that check.
     QTest::newRow("bmp-row-times-height-overflow.bmp")
             << "bmp-row-times-height-overflow.bmp"
+            << "Error loading image: Unsupported bitmap: 51 bits a pixel, compression 0\n";
+    // An iCCP chunk that declares 788 MB in a file of 406 bytes: libpng allocated it, inside
+    // Qt's reader, to read the header.
+    QTest::newRow("png-chunk-longer-than-file.png")
+            << "png-chunk-longer-than-file.png"
             << "Error loading image: The image data ends too soon: the file is damaged\n";
 
     // Every finding in the folder has its row.
     const QDir findings(QStringLiteral(QT_TESTCASE_SOURCEDIR "/fuzz/findings"));
-    QCOMPARE(findings.entryList(QDir::Files).size(), 2);
+    QCOMPARE(findings.entryList(QDir::Files).size(), 3);
 }
 
 void TestFuzzFindings::each_finding_gives_its_outcome()

@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint32 uncompressed = 0;
@@ -37,11 +39,11 @@ std::optional<qint64> number_at(const QByteArray &bytes, int offset, int width)
 
 } // namespace
 
-bool BmpHeader::rows_fit(qint64 available) const
+bool BmpHeader::rows_fit(qint64 start, qint64 available) const
 {
-    if (pixel_offset > available)
+    if (start > available)
         return false;
-    const qint64 data_available = available - pixel_offset;
+    const qint64 data_available = available - start;
     const bool raw = compression == uncompressed || compression == bit_fields
             || compression == alpha_bit_fields;
     if (!raw)

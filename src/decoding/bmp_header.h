@@ -32,9 +32,9 @@ struct BmpHeader
     bool is_core() const { return header_size == core_header_size; }
 
     // Whether the rows fit in the file, which has available bytes from the start of the headers
-    // on: an uncompressed bitmap needs all its rows after the pixel offset, a compressed one the
-    // image size that its header declares.
-    bool rows_fit(qint64 available) const;
+    // on: an uncompressed bitmap needs all its rows after start (where the reader finds them:
+    // bmp_rows_at), a compressed one the image size that its header declares.
+    bool rows_fit(qint64 start, qint64 available) const;
 };
 
 // The headers of the bitmap that the device holds at its position, which stays where it is;

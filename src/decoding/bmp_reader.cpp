@@ -196,10 +196,12 @@ bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_si
         return true;
     }
     const int masks_at = file_header_size + int(info_header_size);
-    if (bytes.size() < masks_at + 16)
-        return false;
     const bool with_alpha = header_size >= v3_header_size
             || (header_size == info_header_size && compression == alpha_bit_fields);
+    // Three masks after a first-version header, four with alpha or inside a later one.
+    const int masks_size = header_size == info_header_size && !with_alpha ? 12 : 16;
+    if (bytes.size() < masks_at + masks_size)
+        return false;
     const quint32 alpha = with_alpha ? number_at(bytes, masks_at + 12) : 0;
     if (header_size == info_header_size)
         headers_end += with_alpha ? 16 : 12;
@@ -249,10 +251,14 @@ BmpLayout layout_of(const BmpHeader &header)
     return layout;
 }
 
-// One stored row of a bitmap with a colour table, its pixels packed from the high bits down.
-void convert_indexed_row(const BmpLayout &layout, const uchar *stored, QRgb *row)
+// A row is converted and reduced this many pixels at a time, so that no row of a wide bitmap is
+// ever whole in 32 bits a pixel (a 256-megapixel bitmap may be one row). A multiple of 8, so that
+// every slice starts on a whole byte at any depth.
+constexpr int slice_pixels = 1 << 16;
+
+// Stored pixels of a bitmap with a colour table, packed from the high bits down.
+void convert_indexed_row(const BmpLayout &layout, const uchar *stored, QRgb *row, int width)
 {
-    const int width = layout.size.width();
     const int bits = layout.bits;
     const int per_byte = 8 / bits;
     const int mask = (1 << bits) - 1;
@@ -262,12 +268,11 @@ void convert_indexed_row(const BmpLayout &layout, const uchar *stored, QRgb *row
     }
 }
 
-// One stored row as QRgb.
-void convert_row(const BmpLayout &layout, const uchar *stored, QRgb *row)
+// width stored pixels as QRgb.
+void convert_pixels(const BmpLayout &layout, const uchar *stored, QRgb *row, int width)
 {
-    const int width = layout.size.width();
     if (layout.bits <= 8) {
-        convert_indexed_row(layout, stored, row);
+        convert_indexed_row(layout, stored, row, width);
     } else if (layout.bits == 24) {
         for (int x = 0; x < width; ++x, stored += 3)
             row[x] = qRgb(stored[2], stored[1], stored[0]);
@@ -290,40 +295,96 @@ int picture_row(const BmpLayout &layout, int stored)
     return layout.top_down ? stored : layout.size.height() - 1 - stored;
 }
 
+// Stored pixels of row y from column first_x on, a slice at a time into the reducer.
+void reduce_stored(const BmpLayout &layout, const uchar *stored, int y, int first_x, int count,
+                   std::vector<QRgb> &slice, RowReducer &reducer)
+{
+    for (int done = 0; done < count; done += slice_pixels) {
+        const int pixels = std::min(slice_pixels, count - done);
+        convert_pixels(layout, stored + qint64(done) * layout.bits / 8, slice.data(), pixels);
+        reducer.add_pixels(picture_row(layout, y), slice.data(), pixels, first_x + done);
+    }
+}
+
 // The rows of a run-length encoded bitmap, one colour index a byte as they are decoded.
 void read_run_length_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
 {
-    std::vector<QRgb> row(std::size_t(layout.size.width()));
-    read_run_length_rows(device, layout.size, layout.bits, [&](int y, const uchar *indices) {
-        std::transform(indices, indices + row.size(), row.begin(),
-                       [&](uchar index) { return layout.colors[index]; });
-        reducer.add_row(picture_row(layout, y), row.data());
-    });
+    std::vector<QRgb> slice(static_cast<std::size_t>(slice_pixels));
+    read_run_length_rows(device, layout.size, layout.bits, slice_pixels,
+                         [&](int y, int first_x, const uchar *indices, int count) {
+                             std::transform(indices, indices + count, slice.begin(),
+                                            [&](uchar index) { return layout.colors[index]; });
+                             reducer.add_pixels(picture_row(layout, y), slice.data(), count,
+                                                first_x);
+                         });
+}
+
+void read_exactly(QIODevice &device, char *data, qint64 size)
+{
+    if (device.read(data, size) != size)
+        throw_data_ends_too_soon();
+}
+
+// The bytes that pad a row to a whole number of 32-bit words; the last row's may be missing from
+// the file, every pixel being there.
+qint64 padding_of(const BmpLayout &layout, qint64 stride)
+{
+    return stride - (qint64(layout.size.width()) * layout.bits + 7) / 8;
+}
+
+// Rows of up to read_size bytes are read several at a time.
+void read_short_rows(QIODevice &device, const BmpLayout &layout, qint64 stride,
+                     std::vector<QRgb> &slice, RowReducer &reducer)
+{
+    const int height = layout.size.height();
+    const int rows_per_read = int(std::clamp<qint64>(read_size / stride, 1, height));
+    std::vector<char> stored(std::size_t(stride * rows_per_read));
+    for (int done = 0; done < height;) {
+        const int rows = std::min(rows_per_read, height - done);
+        const qint64 needed =
+                stride * rows - (done + rows == height ? padding_of(layout, stride) : 0);
+        if (device.read(stored.data(), stride * rows) < needed)
+            throw_data_ends_too_soon();
+        for (int i = 0; i < rows; ++i, ++done)
+            reduce_stored(layout, reinterpret_cast<const uchar *>(stored.data()) + i * stride, done,
+                          0, layout.size.width(), slice, reducer);
+    }
+}
+
+// A longer row is read a slice at a time, then its padding.
+void read_long_rows(QIODevice &device, const BmpLayout &layout, qint64 stride,
+                    std::vector<QRgb> &slice, RowReducer &reducer)
+{
+    const int width = layout.size.width();
+    std::vector<char> stored(std::size_t(slice_pixels) * 4);
+    for (int y = 0; y < layout.size.height(); ++y) {
+        for (int x = 0; x < width; x += slice_pixels) {
+            const int pixels = std::min(slice_pixels, width - x);
+            read_exactly(device, stored.data(), (qint64(pixels) * layout.bits + 7) / 8);
+            reduce_stored(layout, reinterpret_cast<const uchar *>(stored.data()), y, x, pixels,
+                          slice, reducer);
+        }
+        if (y + 1 < layout.size.height())
+            read_exactly(device, stored.data(), padding_of(layout, stride));
+    }
 }
 
 void read_rows(QIODevice &device, const BmpLayout &layout, RowReducer &reducer)
 {
-    const int height = layout.size.height();
     const qint64 stride = (qint64(layout.size.width()) * layout.bits + 31) / 32 * 4;
-    // The last row's padding may be missing from the file.
-    const qint64 padding = stride - (qint64(layout.size.width()) * layout.bits + 7) / 8;
-    const int rows_per_read = int(std::clamp<qint64>(read_size / stride, 1, height));
-    std::vector<char> stored(std::size_t(stride * rows_per_read));
-    std::vector<QRgb> row(std::size_t(layout.size.width()));
-    for (int done = 0; done < height;) {
-        const int rows = std::min(rows_per_read, height - done);
-        const qint64 needed = stride * rows - (done + rows == height ? padding : 0);
-        if (device.read(stored.data(), stride * rows) < needed)
-            throw_data_ends_too_soon();
-        for (int i = 0; i < rows; ++i, ++done) {
-            convert_row(layout, reinterpret_cast<const uchar *>(stored.data()) + i * stride,
-                        row.data());
-            reducer.add_row(picture_row(layout, done), row.data());
-        }
-    }
+    std::vector<QRgb> slice(static_cast<std::size_t>(slice_pixels));
+    if (stride <= read_size)
+        read_short_rows(device, layout, stride, slice, reducer);
+    else
+        read_long_rows(device, layout, stride, slice, reducer);
 }
 
 } // namespace
+
+qint64 bmp_rows_at(const BmpHeader &header)
+{
+    return layout_of(header).pixels_at;
+}
 
 QImage read_bmp(QIODevice &device, const BmpHeader &header)
 {

@@ -15,4 +15,10 @@ struct BmpHeader;
 // or 24-bit run lengths, 64 bits a pixel, a header of no known kind), saying which.
 QImage read_bmp(QIODevice &device, const BmpHeader &header);
 
+// Where the rows of the bitmap begin, from the start of the file: at the pixel offset, or where
+// the headers, masks and colour table end when the offset points inside them. Throws ImageError
+// for a kind of bitmap that the reader doesn't take, saying which, or when the file ends inside
+// its colour table or masks.
+qint64 bmp_rows_at(const BmpHeader &header);
+
 #endif // BMP_READER_H

@@ -2,6 +2,7 @@
 
 #include "byte_reader.h"
 #include "decoding/image_error.h"
+#include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"
 
@@ -72,13 +73,16 @@ int transparent_index_before_image(GifFileType *gif)
     }
 }
 
-// The frame's colours as Qt's reader takes them: an index beyond the table is transparent, the
-// transparent index keeps what lies under it.
+// The frame's colours, opaque; the transparent index keeps what lies under it. Viewers differ on
+// an index beyond the table (Chromium's decoder shows opaque black, Firefox wraps it into the
+// table, Qt's reader takes the first colour): it is opaque black here, as in the browser most
+// people see the file in, whether or not the frame has a transparent colour.
 class FramePalette
 {
 public:
     FramePalette(const ColorMapObject *map, int transparent) : transparent(transparent)
     {
+        colors.fill(qRgb(0, 0, 0));
         if (map)
             for (int i = 0; i < map->ColorCount; ++i)
                 colors[std::size_t(i)] =
@@ -89,7 +93,7 @@ public:
     QRgb color(int index) const { return colors[std::size_t(index)]; }
 
 private:
-    std::array<QRgb, 256> colors{}; // the entries beyond the table stay transparent
+    std::array<QRgb, 256> colors;
     int transparent;
 };
 
@@ -102,19 +106,22 @@ QRgb canvas_fill(const GifFileType *gif, const FramePalette &palette, int transp
     const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width >= canvas.width()
             && frame.Height >= canvas.height();
     if (covers)
-        return 0;
+        return transparent >= 0 ? 0 : qRgb(0, 0, 0);
     if (transparent >= 0)
         return palette.color(transparent) & RGB_MASK;
+    // A background index beyond the table is opaque black, as a pixel's is.
     if (gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
         const GifColorType &background = gif->SColorMap->Colors[gif->SBackGroundColor];
         return qRgb(background.Red, background.Green, background.Blue);
     }
-    return 0;
+    return qRgb(0, 0, 0);
 }
 
-// The file's lines in the order it holds them: an interlaced frame holds every eighth line
-// first, then the lines between, in four passes.
-std::vector<int> line_order(int height, bool interlaced)
+// The file's lines in the order it holds them, up to the last that falls on the screen (of
+// visible lines from the frame's top): an interlaced frame holds every eighth line first, then
+// the lines between, in four passes. Lines past the screen at the end of the data are never
+// decoded.
+std::vector<int> line_order(int height, bool interlaced, int visible)
 {
     std::vector<int> order;
     order.reserve(std::size_t(height));
@@ -123,6 +130,8 @@ std::vector<int> line_order(int height, bool interlaced)
     for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
         for (int y = interlaced ? starts[pass] : 0; y < height; y += interlaced ? steps[pass] : 1)
             order.push_back(y);
+    while (!order.empty() && order.back() >= visible)
+        order.pop_back();
     return order;
 }
 
@@ -141,6 +150,17 @@ bool skip_gif_color_table(ByteReader &stream, int flags)
     return !(flags & 0x80) || stream.skip(3 * (2 << (flags & 0x07)));
 }
 
+// giflib refuses an LZW code size above 8 (colour indices are bytes) as a failed read; so does
+// Chromium's decoder. The description says what is wrong instead.
+void check_code_size(int code_size)
+{
+    constexpr int max_code_size = 8;
+    if (code_size > max_code_size)
+        throw ImageError(QStringLiteral("Damaged GIF file: an LZW code size of %1, at most %2")
+                                 .arg(code_size)
+                                 .arg(max_code_size));
+}
+
 } // namespace
 
 QImage read_gif(QIODevice &device, QSize canvas)
@@ -149,10 +169,11 @@ QImage read_gif(QIODevice &device, QSize canvas)
     const int transparent = transparent_index_before_image(gif.get());
     check(gif.get(), DGifGetImageDesc(gif.get()));
     const GifImageDesc &frame = gif->Image;
+    // The screen may be small and the frame huge: every line of it would be decoded.
+    check_pixel_count(QSize(frame.Width, frame.Height), QStringLiteral("GIF frame"));
     const FramePalette palette(frame.ColorMap ? frame.ColorMap : gif->SColorMap, transparent);
     const bool has_alpha = transparent >= 0;
-    const QRgb fill =
-            canvas_fill(gif.get(), palette, transparent, canvas) | (has_alpha ? 0 : 0xff000000u);
+    const QRgb fill = canvas_fill(gif.get(), palette, transparent, canvas);
 
     RowReducer reducer(canvas, reduction_factor(canvas), has_alpha);
     const std::vector<QRgb> empty_row(std::size_t(canvas.width()), fill);
@@ -163,16 +184,16 @@ QImage read_gif(QIODevice &device, QSize canvas)
     std::vector<GifPixelType> line(std::size_t(std::max(frame.Width, 1)));
     std::vector<QRgb> row = empty_row;
     const int visible_columns = std::clamp(canvas.width() - frame.Left, 0, frame.Width);
-    for (const int frame_y : line_order(frame.Height, frame.Interlace)) {
+    const int visible_lines = std::clamp(canvas.height() - frame.Top, 0, frame.Height);
+    for (const int frame_y : line_order(frame.Height, frame.Interlace, visible_lines)) {
         check(gif.get(), DGifGetLine(gif.get(), line.data(), frame.Width));
         const int y = frame.Top + frame_y;
         if (y >= canvas.height())
             continue;
         for (int x = 0; x < visible_columns; ++x) {
             const int index = line[std::size_t(x)];
-            row[std::size_t(frame.Left + x)] = palette.is_transparent(index)
-                    ? fill
-                    : palette.color(index) | (has_alpha ? 0 : 0xff000000u);
+            row[std::size_t(frame.Left + x)] =
+                    palette.is_transparent(index) ? fill : palette.color(index);
         }
         reducer.add_row(y, row.data());
     }
@@ -197,8 +218,11 @@ bool gif_is_complete(QIODevice &device)
             if (!stream.skip(8))
                 return false;
             const int image_flags = stream.next();
-            return image_flags >= 0 && skip_gif_color_table(stream, image_flags)
-                    && stream.next() >= 0 && skip_gif_sub_blocks(stream);
+            if (image_flags < 0 || !skip_gif_color_table(stream, image_flags))
+                return false;
+            const int code_size = stream.next();
+            check_code_size(code_size);
+            return code_size >= 0 && skip_gif_sub_blocks(stream);
         } else {
             return false; // the trailer before any image, or the end of the file
         }

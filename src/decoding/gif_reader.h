@@ -8,13 +8,15 @@ class QIODevice;
 // Decodes the first frame of the GIF file that the device holds, from its current position, line
 // by line into a picture reduced to what the tool needs (see reduction.h). canvas is the size
 // that Qt's reader gives the file (its logical screen, unless that is absurdly larger than the
-// frame), already checked; the frame is placed on it as Qt's reader places it. Throws ImageError
-// for a damaged file.
+// frame), already checked; the frame is placed on it as Qt's reader places it, and its lines
+// below the screen are not decoded. Throws ImageError for a damaged file, or a frame beyond the
+// size cap.
 QImage read_gif(QIODevice &device, QSize canvas);
 
 // Whether the GIF that the device holds from its position has all its blocks up to the end of
 // its first image, the frame that is shown: giflib decodes a frame cut short without complaint.
-// Reads on from the position.
+// Reads on from the position. Throws ImageError for an LZW code size above 8, which no decoder
+// of ours takes.
 bool gif_is_complete(QIODevice &device);
 
 #endif // GIF_READER_H

@@ -24,31 +24,9 @@ namespace {
 // The longest signature: a RIFF container's form type ends at byte 12.
 constexpr qint64 signature_size = 12;
 
-// Beyond the largest camera sensors (about 150 megapixels): a file that declares more is no
-// photo, and decoding it could take gigabytes before failing.
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr qint64 max_image_pixels = 256'000'000;
-#else
-// The fuzzer's time goes to the decoders' logic, not to filling large pictures.
-constexpr qint64 max_image_pixels = 250'000;
-#endif
 // Far beyond any real ICC profile (a few hundred kilobytes at most): a bitmap that declares a
 // larger one is not believed, and its profile ignored.
 constexpr qint64 max_profile_size = 16 << 20;
-// Enough for the largest accepted image in the widest pixel format a reader produces (16-bit
-// RGBA); the declared size has been checked before, so this only catches a reader that
-// allocates more than the size it declared.
-constexpr int allocation_limit_mb = 2048;
-
-void check_pixel_count(QSize size)
-{
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixels > max_image_pixels)
-        throw ImageError(QStringLiteral("Image too large: %1 x %2 pixels, at most %3 megapixels")
-                                 .arg(size.width())
-                                 .arg(size.height())
-                                 .arg(max_image_pixels / 1'000'000));
-}
 
 // Walks the file's structure from its position, and goes back there; a file cut short is
 // refused before its reader fills what is missing with colours that are not in the picture.
@@ -89,9 +67,10 @@ public:
 
     // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale;
     // the file's ICC profile, where Qt's reader could not apply it, goes to color_profiles.
+    // Qt's allocation limit, left at its default (128 MB) for the whole process, is never
+    // reached: a JPEG is decoded at most at 16 MB (see jpeg_decoding_size).
     SourceImage read(QSize declared, QSize decoding, const QByteArray &icc = {})
     {
-        reader.setAllocationLimit(allocation_limit_mb);
         if (decoding != declared)
             reader.setScaledSize(decoding);
         QImage image = reader.read();
@@ -134,7 +113,7 @@ SourceImage decode_jpeg(QIODevice &device)
 SourceImage decode_bmp(QIODevice &device)
 {
     const std::optional<BmpHeader> header = read_bmp_header(device);
-    if (!header || !header->rows_fit(device.size() - device.pos()))
+    if (!header || !header->rows_fit(bmp_rows_at(*header), device.size() - device.pos()))
         throw_data_ends_too_soon();
     check_pixel_count(header->size);
     const qint64 start = device.pos();
@@ -145,12 +124,30 @@ SourceImage decode_bmp(QIODevice &device)
     return SourceImage(reduced, header->size);
 }
 
-// The other formats through the tool's own readers, which reduce the rows as they come, after
-// Qt's reader has read the header for the size and the orientation.
+// libwebp reads the canvas size: Qt's reader would allocate an animation's whole canvas to tell
+// it, before the cap could refuse it.
+SourceImage decode_webp(QIODevice &device)
+{
+    // libwebp decodes from memory; the compressed file is a small part of the decoded picture.
+    const QByteArray file = device.readAll();
+    const QSize canvas = webp_canvas_size(file);
+    check_pixel_count(canvas);
+    // Its EXIF chunk turns the picture as a JPEG's tag does.
+    const StoredPicture stored = read_webp(file, canvas);
+    const QImageIOHandler::Transformations transformation =
+            stored.transformation.value_or(QImageIOHandler::TransformationNone);
+    return SourceImage(upright_image(stored.pixels, transformation),
+                       upright_size(canvas, transformation));
+}
+
+// PNG and GIF through the tool's own readers, which reduce the rows as they come, after Qt's
+// reader has read the header for the size and the orientation.
 SourceImage decode_streamed(QIODevice &device, QLatin1StringView format)
 {
     if (format == QLatin1StringView("gif"))
         check_complete(device, gif_is_complete);
+    else
+        check_complete(device, png_chunks_fit);
     const qint64 start = device.pos();
     QtReader reader(device, format);
     const QSize declared = reader.declared_size();
@@ -158,14 +155,11 @@ SourceImage decode_streamed(QIODevice &device, QLatin1StringView format)
     if (!device.seek(start))
         throw ImageError(device.errorString());
     StoredPicture stored;
-    if (format == QLatin1StringView("webp"))
-        stored = read_webp(device, declared);
-    else if (format == QLatin1StringView("gif"))
+    if (format == QLatin1StringView("gif"))
         stored.pixels = read_gif(device, declared);
     else
         stored = read_png(device, declared);
-    // A PNG's eXIf chunk and a WebP's EXIF chunk turn the picture as a JPEG's tag does; Qt's
-    // readers leave them unread.
+    // A PNG's eXIf chunk turns the picture as a JPEG's tag does; Qt's reader leaves it unread.
     const QImageIOHandler::Transformations transformation =
             stored.transformation.value_or(read_by_qt);
     return SourceImage(upright_image(stored.pixels, transformation),
@@ -198,6 +192,8 @@ SourceImage decode_image(QIODevice &device)
         return decode_jpeg(device);
     if (format->name == QLatin1StringView("bmp"))
         return decode_bmp(device);
+    if (format->name == QLatin1StringView("webp"))
+        return decode_webp(device);
     return decode_streamed(device, format->name);
 }
 

@@ -1,5 +1,6 @@
 #include "png_reader.h"
 
+#include "byte_reader.h"
 #include "color_profiles.h"
 #include "decoding/image_error.h"
 #include "orientation.h"
@@ -210,4 +211,23 @@ StoredPicture read_png(QIODevice &device, QSize declared)
     QImage reduced = reducer.result();
     apply_color_space(reduced, decoder.png, decoder.info);
     return { reduced, transformation(decoder.png, decoder.info) };
+}
+
+bool png_chunks_fit(QIODevice &device)
+{
+    constexpr int signature_size = 8;
+    constexpr qint64 crc_size = 4;
+    ByteReader stream(device);
+    if (!stream.skip(signature_size))
+        return false;
+    for (;;) {
+        const qint64 length = stream.number(4, true);
+        const qint64 type = stream.number(4, true);
+        if (length < 0 || type < 0)
+            return false;
+        if (type == 0x49444154) // IDAT: the image data, libpng's to check as it reads it
+            return true;
+        if (!stream.skip(length + crc_size))
+            return false;
+    }
 }

@@ -12,6 +12,17 @@ void throw_out_of_memory()
     throw ImageError(QStringLiteral("Not enough memory to decode the image"));
 }
 
+void check_pixel_count(QSize size, const QString &what)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > max_image_pixels)
+        throw ImageError(QStringLiteral("%1 too large: %2 x %3 pixels, at most %4 megapixels")
+                                 .arg(what)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(max_image_pixels / 1'000'000));
+}
+
 QImage allocated_image(QSize size, QImage::Format format)
 {
     QImage image(size, format);

@@ -40,31 +40,35 @@ void RowReducer::add_pixels(int y, const QRgb *pixels, int count, int first_x, i
         auto *row = reinterpret_cast<QRgb *>(direct.scanLine(y));
         for (int i = 0; i < count; ++i)
             row[first_x + i * step_x] = pixels[i];
-    } else if (step_x == 1 && first_x == 0 && count == source.width()) {
-        add_block_row(y, pixels);
+    } else if (step_x == 1) {
+        add_run(y, pixels, count, first_x);
     } else {
         add_spread_pixels(y, pixels, count, first_x, step_x);
     }
 }
 
-// A whole row: each block of factor pixels summed, then added to its reduced pixel.
-void RowReducer::add_block_row(int y, const QRgb *pixels)
+// Neighbouring pixels (a row, or a slice of one): the pixels of each block summed, then added to
+// its reduced pixel.
+void RowReducer::add_run(int y, const QRgb *pixels, int count, int first_x)
 {
-    quint32 *sum = sums.data() + std::size_t(y / factor) * std::size_t(reduced.width()) * channels;
-    for (int x = 0; x < source.width(); x += factor, sum += channels) {
-        const int end = std::min(x + factor, source.width());
+    quint32 *row = sums.data() + std::size_t(y / factor) * std::size_t(reduced.width()) * channels;
+    const int end_x = first_x + count;
+    for (int x = first_x; x < end_x;) {
+        const int end = std::min((x / factor + 1) * factor, end_x);
         quint32 blue = 0, green = 0, red = 0, alpha = 0;
         for (int i = x; i < end; ++i) {
-            const QRgb pixel = has_alpha ? qPremultiply(pixels[i]) : pixels[i];
+            const QRgb pixel = has_alpha ? qPremultiply(pixels[i - first_x]) : pixels[i - first_x];
             blue += qBlue(pixel);
             green += qGreen(pixel);
             red += qRed(pixel);
             alpha += quint32(qAlpha(pixel));
         }
+        quint32 *sum = row + std::size_t(x / factor) * channels;
         sum[0] += blue;
         sum[1] += green;
         sum[2] += red;
         sum[3] += alpha;
+        x = end;
     }
 }
 

@@ -24,7 +24,7 @@ public:
     QImage result() const;
 
 private:
-    void add_block_row(int y, const QRgb *pixels);
+    void add_run(int y, const QRgb *pixels, int count, int first_x);
     void add_spread_pixels(int y, const QRgb *pixels, int count, int first_x, int step_x);
     QImage averaged() const;
 

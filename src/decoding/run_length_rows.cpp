@@ -9,12 +9,15 @@
 
 namespace {
 
-// The row being decoded, handed on whole when the encoding leaves it.
+using TakePixels = std::function<void(int, int, const uchar *, int)>;
+
+// The row being decoded, handed on a slice at a time: when the slice is full, and when the
+// encoding leaves the row.
 class RowCursor
 {
 public:
-    RowCursor(QSize size, const std::function<void(int, const uchar *)> &take_row)
-        : size(size), take_row(take_row), indices(std::size_t(size.width()), 0)
+    RowCursor(QSize size, int slice, const TakePixels &take_pixels)
+        : size(size), take_pixels(take_pixels), indices(std::size_t(slice), 0)
     {
     }
 
@@ -24,16 +27,21 @@ public:
     // Pixels past the end of the row are dropped (and the column stays in range, however many).
     void put(uchar index)
     {
-        if (x < size.width())
-            indices[std::size_t(x++)] = index;
+        if (x >= size.width())
+            return;
+        indices[std::size_t(x++ - slice_x)] = index;
+        if (x - slice_x == int(indices.size()))
+            hand_on();
     }
 
+    // The rest of the row is index 0.
     void next_row()
     {
-        take_row(y, indices.data());
-        std::fill(indices.begin(), indices.end(), uchar(0));
+        skip_to(size.width());
+        hand_on();
         ++y;
         x = 0;
+        slice_x = 0;
     }
 
     // Right by columns, and on by rows rows (up the picture when it is stored bottom up).
@@ -42,7 +50,8 @@ public:
         const int column = std::min(x + columns, size.width());
         for (int i = 0; i < rows && !done(); ++i)
             next_row();
-        x = column;
+        if (!done())
+            skip_to(column);
     }
 
     void finish()
@@ -52,11 +61,31 @@ public:
     }
 
 private:
+    // Index 0 up to column, a slice at a time: a row may be 256 megapixels of nothing.
+    void skip_to(int column)
+    {
+        while (x < column) {
+            const int count = std::min(column - x, slice_x + int(indices.size()) - x);
+            std::fill_n(indices.begin() + (x - slice_x), count, uchar(0));
+            x += count;
+            if (x - slice_x == int(indices.size()))
+                hand_on();
+        }
+    }
+
+    void hand_on()
+    {
+        if (x > slice_x)
+            take_pixels(y, slice_x, indices.data(), x - slice_x);
+        slice_x = x;
+    }
+
     QSize size;
-    const std::function<void(int, const uchar *)> &take_row;
+    const TakePixels &take_pixels;
     std::vector<uchar> indices;
     int x = 0;
     int y = 0;
+    int slice_x = 0; // the column of the slice's first pixel
 };
 
 // count pixels of the given byte, repeated: two pixels a byte at 4 bits, high nibble first.
@@ -80,14 +109,15 @@ void put_literal(RowCursor &row, ByteReader &source, int bits, int count)
 
 } // namespace
 
-void read_run_length_rows(QIODevice &device, QSize size, int bits,
-                          const std::function<void(int y, const uchar *indices)> &take_row)
+void read_run_length_rows(
+        QIODevice &device, QSize size, int bits, int slice,
+        const std::function<void(int y, int first_x, const uchar *indices, int count)> &take_pixels)
 {
     constexpr uchar end_of_line = 0;
     constexpr uchar end_of_bitmap = 1;
     constexpr uchar delta = 2;
     ByteReader source(device);
-    RowCursor row(size, take_row);
+    RowCursor row(size, slice, take_pixels);
     while (!row.done()) {
         // Some writers leave out the last end marks.
         if (source.at_end() && row.on_last_row())

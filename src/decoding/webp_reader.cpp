@@ -6,7 +6,6 @@
 #include "reduction.h"
 
 #include <QColorSpace>
-#include <QIODevice>
 #include <QPainter>
 
 #include <webp/decode.h>
@@ -121,12 +120,20 @@ QImage on_canvas(const QImage &frame, QPoint offset, QSize canvas, bool has_alph
 
 } // namespace
 
-StoredPicture read_webp(QIODevice &device, QSize declared)
+QSize webp_canvas_size(const QByteArray &file)
 {
-    // libwebp decodes from memory; the compressed file is a small part of the decoded picture.
-    const QByteArray bytes = device.readAll();
-    const WebPData data{ reinterpret_cast<const uint8_t *>(bytes.constData()),
-                         std::size_t(bytes.size()) };
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t *>(file.constData()),
+                        std::size_t(file.size()), &features)
+        != VP8_STATUS_OK)
+        damaged();
+    return { features.width, features.height };
+}
+
+StoredPicture read_webp(const QByteArray &file, QSize declared)
+{
+    const WebPData data{ reinterpret_cast<const uint8_t *>(file.constData()),
+                         std::size_t(file.size()) };
     const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
     if (!demuxer)
         damaged();

@@ -3,14 +3,17 @@
 
 #include "orientation.h"
 
-class QIODevice;
+class QByteArray;
 
-// Decodes the WebP file that the device holds, from its current position, through libwebp's own
-// scaling straight to a longer side of min_decoded_side (see reduction.h); of an animation, the
-// first frame. The picture carries the file's ICC profile, if any, for a conversion to sRGB,
-// and comes with the turn of its EXIF chunk's orientation.
-// declared is the canvas size that the file's header gives, already checked. Throws ImageError
+// The canvas size that a WebP file's header declares (an animation's VP8X canvas), read by libwebp
+// without decoding or allocating a pixel. Throws ImageError for a header that libwebp can't read.
+QSize webp_canvas_size(const QByteArray &file);
+
+// Decodes the WebP file through libwebp's own scaling straight to a longer side of
+// min_decoded_side (see reduction.h); of an animation, the first frame. The picture carries the
+// file's ICC profile, if any, for a conversion to sRGB, and comes with the turn of its EXIF
+// chunk's orientation. declared is webp_canvas_size(file), already checked. Throws ImageError
 // for a damaged or cut-short file.
-StoredPicture read_webp(QIODevice &device, QSize declared);
+StoredPicture read_webp(const QByteArray &file, QSize declared);
 
 #endif // WEBP_READER_H

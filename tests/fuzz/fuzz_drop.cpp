@@ -4,28 +4,20 @@
 
 #include "decoding/open_image.h"
 #include "drop_zone.h"
+#include "fuzz_input.h"
 
 #include <QApplication>
-#include <QBuffer>
-
-#include <cstddef>
-#include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Lives for the whole run, as the application object does in the tool itself.
-    static QApplication application(*argc, *argv);
+    start_application<QApplication>(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    QByteArray bytes =
-            QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    QBuffer file(&bytes);
-    file.open(QIODevice::ReadOnly);
+    FuzzInput input(data, size);
     DropZone zone;
-    zone.show_palette([&] { return decode_image(file); });
+    zone.show_palette([&] { return decode_image(input.file()); });
     return 0;
 }
