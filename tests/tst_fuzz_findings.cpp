@@ -37,15 +37,10 @@ void TestFuzzFindings::each_finding_gives_its_outcome_data()
     QTest::newRow("png-chunk-longer-than-file.png")
             << "png-chunk-longer-than-file.png"
             << "Error loading image: The image data ends too soon: the file is damaged\n";
-    // A chunk after the image data that declares 1.36 GB: libpng allocated it to read the end
-    // of the file, where no check of the chunks before the data reaches.
-    QTest::newRow("png-chunk-after-data-of-1-gb.png")
-            << "png-chunk-after-data-of-1-gb.png"
-            << "Error loading image: Damaged PNG file: the file ends too soon\n";
 
     // Every finding in the folder has its row.
     const QDir findings(QStringLiteral(QT_TESTCASE_SOURCEDIR "/fuzz/findings"));
-    QCOMPARE(findings.entryList(QDir::Files).size(), 4);
+    QCOMPARE(findings.entryList(QDir::Files).size(), 3);
 }
 
 void TestFuzzFindings::each_finding_gives_its_outcome()

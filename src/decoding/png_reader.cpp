@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr png_alloc_size_t max_chunk_size = 16 << 20;
-
 // libpng's handles, released however the decoding ends, with the message of its last error.
 // libpng reports an error by a longjmp out of its own code: the message is kept here, in a fixed
 // buffer, because nothing on the way may allocate or own anything.
@@ -39,10 +37,6 @@ public:
             throw_out_of_memory();
         }
         png_set_read_fn(png, &device, read_data);
-        // libpng allocates a chunk's declared length, or its decompressed size, before reading
-        // it, and a chunk after the image data may declare any length: beyond this, far above
-        // any real profile or Exif chunk, an ancillary chunk is skipped with a warning.
-        png_set_chunk_malloc_max(png, max_chunk_size);
     }
     ~PngDecoder() { png_destroy_read_struct(&png, &info, nullptr); }
     PngDecoder(const PngDecoder &) = delete;
