@@ -1,6 +1,8 @@
 #include "decoding/image_formats.h"
 
-#include <QString>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,13 +31,22 @@ const ImageFormat *format_of(QByteArrayView header)
     return nullptr;
 }
 
-bool has_image_extension(const QString &file_name)
+QStringList image_extensions()
 {
+    QStringList extensions;
     for (const ImageFormat &format : image_formats) {
         for (const QLatin1StringView extension : format.extensions) {
-            if (!extension.isEmpty() && file_name.endsWith(extension, Qt::CaseInsensitive))
-                return true;
+            if (!extension.isEmpty())
+                extensions << extension;
         }
     }
-    return false;
+    return extensions;
+}
+
+bool has_image_extension(const QString &file_name)
+{
+    const QStringList extensions = image_extensions();
+    return std::any_of(extensions.begin(), extensions.end(), [&](const QString &extension) {
+        return file_name.endsWith(extension, Qt::CaseInsensitive);
+    });
 }

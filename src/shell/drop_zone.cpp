@@ -79,13 +79,9 @@ QString format_names()
 QString image_file_filter()
 {
     QStringList patterns;
-    for (const ImageFormat &format : image_formats) {
-        for (const QLatin1StringView extension : format.extensions) {
-            if (extension.isEmpty())
-                continue;
-            const QString pattern = QStringLiteral("*%1").arg(extension);
-            patterns << pattern << pattern.toUpper();
-        }
+    for (const QString &extension : image_extensions()) {
+        const QString pattern = QStringLiteral("*%1").arg(extension);
+        patterns << pattern << pattern.toUpper();
     }
     return QStringLiteral("%1 images (%2)").arg(format_names(), patterns.join(u' '));
 }

@@ -3,10 +3,9 @@
 
 #include <QByteArrayView>
 #include <QLatin1StringView>
+#include <QStringList>
 
 #include <array>
-
-class QString;
 
 // How a file of a format begins: its first bytes and, for a RIFF container, the form type that
 // follows the chunk size.
@@ -62,6 +61,9 @@ inline constexpr std::array<ImageFormat, 5> image_formats{ {
 // The format whose signature the header (a file's first 12 bytes or more) begins with; nullptr
 // for any other.
 const ImageFormat *format_of(QByteArrayView header);
+
+// Every format's extensions, with the dot, in the order the formats are offered.
+QStringList image_extensions();
 
 // Whether the file name ends in the extension of one of the formats, in any letter case.
 bool has_image_extension(const QString &file_name);
