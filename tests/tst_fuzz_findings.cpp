@@ -37,10 +37,15 @@ void TestFuzzFindings::each_finding_gives_its_outcome_data()
     QTest::newRow("png-chunk-longer-than-file.png")
             << "png-chunk-longer-than-file.png"
             << "Error loading image: The image data ends too soon: the file is damaged\n";
+    // A text chunk after the image data that declares 1.36 GB: libpng allocated it at the end
+    // of the picture, past the walk that then stopped at the first image data.
+    QTest::newRow("png-text-after-data-of-1-gb.png")
+            << "png-text-after-data-of-1-gb.png"
+            << "Error loading image: The image data ends too soon: the file is damaged\n";
 
     // Every finding in the folder has its row.
     const QDir findings(QStringLiteral(QT_TESTCASE_SOURCEDIR "/fuzz/findings"));
-    QCOMPARE(findings.entryList(QDir::Files).size(), 3);
+    QCOMPARE(findings.entryList(QDir::Files).size(), 4);
 }
 
 void TestFuzzFindings::each_finding_gives_its_outcome()

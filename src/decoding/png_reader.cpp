@@ -225,9 +225,9 @@ bool png_chunks_fit(QIODevice &device)
         const qint64 type = stream.number(4, true);
         if (length < 0 || type < 0)
             return false;
-        if (type == 0x49444154) // IDAT: the image data, libpng's to check as it reads it
-            return true;
         if (!stream.skip(length + crc_size))
             return false;
+        if (type == 0x49454e44) // IEND
+            return true;
     }
 }

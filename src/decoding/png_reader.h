@@ -12,9 +12,10 @@ class QIODevice;
 // file's header gives, already checked. Throws ImageError for a damaged or cut-short file.
 StoredPicture read_png(QIODevice &device, QSize declared);
 
-// Whether every chunk of the PNG that the device holds from its position, up to its first image
-// data, fits in the file: libpng (Qt's reader's as the tool's) allocates a chunk's declared
-// length before reading it, up to 2 GB for a file of a hundred bytes. Reads on from the position.
+// Whether every chunk of the PNG that the device holds from its position, up to its end chunk,
+// fits in the file: libpng (Qt's reader's as the tool's) allocates a chunk's declared length
+// before reading it, up to 2 GB for a file of a hundred bytes, and a text chunk after the image
+// data is read as the rest are. Reads on from the position.
 bool png_chunks_fit(QIODevice &device);
 
 #endif // PNG_READER_H
