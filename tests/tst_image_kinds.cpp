@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <lcms2.h>
 
 using fixtures::encoded;
@@ -88,35 +91,50 @@ QByteArray saved(cmsHPROFILE profile)
     return bytes;
 }
 
-// Display P3 as a LUT-based profile, which Qt can't apply: a table of 33 points a side from
-// the device's RGB to Lab (A2B0), where Qt reads only matrices and curves.
-QByteArray display_p3_in_tables()
+// The transform of a device's colours (16 bits a channel) to Lab in version 2's encoding, the
+// one that version 2 tables hold, with which a table is filled.
+cmsHTRANSFORM to_lab_v2(cmsHPROFILE device, cmsUInt32Number format)
 {
-    const QByteArray matrix = QColorSpace(QColorSpace::DisplayP3).iccProfile();
-    cmsHPROFILE p3 = cmsOpenProfileFromMem(matrix.constData(), cmsUInt32Number(matrix.size()));
-    // A version 2 profile, whose table (lut16Type) LittleCMS writes as it is, in version 2's
-    // encoding of Lab.
     cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
-    cmsHTRANSFORM to_lab = cmsCreateTransform(p3, TYPE_RGB_16, lab, TYPE_LabV2_16,
-                                              INTENT_RELATIVE_COLORIMETRIC, 0);
-    constexpr int grid_points = 33;
-    cmsStage *table = cmsStageAllocCLut16bit(nullptr, grid_points, 3, 3, nullptr);
-    cmsStageSampleCLut16bit(table, sample_through, to_lab, 0);
-    cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsHTRANSFORM transform =
+            cmsCreateTransform(device, format, lab, TYPE_LabV2_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(device);
+    return transform;
+}
+
+// A version 2 profile whose one table (A2B0, which LittleCMS writes as it is: lut16Type), of
+// grid_points a side, takes the device's colours to Lab through sampler and the transform.
+QByteArray profile_in_a_table(cmsProfileClassSignature device_class, cmsColorSpaceSignature space,
+                              int grid_points, cmsSAMPLER16 sampler, cmsHTRANSFORM to_lab)
+{
+    const auto channels = cmsUInt32Number(cmsChannelsOf(space));
+    cmsStage *table =
+            cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid_points), channels, 3, nullptr);
+    cmsStageSampleCLut16bit(table, sampler, to_lab, 0);
+    cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, channels, 3);
     cmsPipelineInsertStage(pipeline, cmsAT_END, table);
 
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(profile, 2.1);
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetDeviceClass(profile, device_class);
+    cmsSetColorSpace(profile, space);
     cmsSetPCS(profile, cmsSigLabData);
     cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
     cmsPipelineFree(pipeline);
     cmsDeleteTransform(to_lab);
-    cmsCloseProfile(lab);
-    cmsCloseProfile(p3);
     return saved(profile);
+}
+
+// Display P3 as a LUT-based profile, which Qt can't apply: a table of 33 points a side from
+// the device's RGB to Lab, where Qt reads only matrices and curves.
+QByteArray display_p3_in_tables()
+{
+    const QByteArray matrix = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    cmsHPROFILE p3 = cmsOpenProfileFromMem(matrix.constData(), cmsUInt32Number(matrix.size()));
+    return profile_in_a_table(cmsSigDisplayClass, cmsSigRgbData, 33, sample_through,
+                              to_lab_v2(p3, TYPE_RGB_16));
 }
 
 // A grey profile whose curve, a table of points, is linear: a level of 128 is half the light,
@@ -132,6 +150,89 @@ QByteArray linear_grey()
     return saved(profile);
 }
 
+// Printing inks that are not pure filters, as real ones aren't: the share of each of red, green
+// and blue that a full layer of the ink lets through.
+struct Ink
+{
+    double red, green, blue;
+};
+constexpr std::array<Ink, 4> printing_inks{
+    { { 0.0, 0.62, 0.94 }, { 0.93, 0.0, 0.55 }, { 1.0, 0.95, 0.0 }, { 0.12, 0.12, 0.12 } }
+};
+
+// The sRGB colour of paper under the given amounts (0 to 1) of cyan, magenta, yellow and black.
+std::array<double, 3> printed(const std::array<double, 4> &amounts)
+{
+    std::array<double, 3> light{ 1.0, 1.0, 1.0 };
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        light[0] *= 1.0 - amounts[i] * (1.0 - printing_inks[i].red);
+        light[1] *= 1.0 - amounts[i] * (1.0 - printing_inks[i].green);
+        light[2] *= 1.0 - amounts[i] * (1.0 - printing_inks[i].blue);
+    }
+    return light;
+}
+
+QRgb printed_rgb(const std::array<double, 4> &amounts)
+{
+    const std::array<double, 3> light = printed(amounts);
+    return qRgb(qRound(light[0] * 255), qRound(light[1] * 255), qRound(light[2] * 255));
+}
+
+// Each grid point's inks through the printing model, then sRGB to Lab through the transform in
+// cargo.
+int sample_printing(const cmsUInt16Number in[], cmsUInt16Number out[], void *cargo)
+{
+    const std::array<double, 3> light =
+            printed({ in[0] / 65535.0, in[1] / 65535.0, in[2] / 65535.0, in[3] / 65535.0 });
+    const std::array<cmsUInt16Number, 3> rgb{ cmsUInt16Number(std::lround(light[0] * 65535)),
+                                              cmsUInt16Number(std::lround(light[1] * 65535)),
+                                              cmsUInt16Number(std::lround(light[2] * 65535)) };
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), rgb.data(), out, 1);
+    return 1;
+}
+
+// A printer's CMYK profile of those inks: a table of 9 points a side from the inks to Lab.
+QByteArray printing_profile()
+{
+    return profile_in_a_table(cmsSigOutputClass, cmsSigCmykData, 9, sample_printing,
+                              to_lab_v2(cmsCreate_sRGBProfile(), TYPE_RGB_16));
+}
+
+// A CMYK JPEG of one mix of inks, written by libjpeg: as Adobe's applications write them (each
+// ink stored inverted, and the file marked so), or plain.
+QByteArray cmyk_jpeg(QSize size, const std::array<double, 4> &amounts, bool adobe)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *bytes = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &bytes, &length);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    info.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(size.width()) * 4);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int ink = int(std::lround(amounts[i % 4] * 255));
+        row[i] = JSAMPLE(adobe ? 255 - ink : ink);
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows = row.data();
+        jpeg_write_scanlines(&info, &rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray file(reinterpret_cast<const char *>(bytes), qsizetype(length));
+    std::free(bytes);
+    return file;
+}
+
 } // namespace
 
 // What open_image gives for the kinds of files that people drop: tagged with a colour profile,
@@ -145,6 +246,8 @@ private slots:
     void profiles_give_srgb_codes();
     void embedded_profiles_data();
     void embedded_profiles();
+    void cmyk_jpegs_through_their_profile_data();
+    void cmyk_jpegs_through_their_profile();
     void photos_are_upright_data();
     void photos_are_upright();
     void every_kind_of_pixel_data();
@@ -244,6 +347,10 @@ void TestImageKinds::embedded_profiles_data()
     put(info_header + 116, quint32(matrix.size()));
     bitmap += matrix;
     QTest::newRow("bitmap") << bitmap << 0xffff0000 << 2;
+    // A CMYK profile on a JPEG of RGB: of another kind, ignored.
+    QTest::newRow("CMYK profile, RGB jpeg") << fixtures::with_icc_profile(
+            encoded(two_colors(0xff336699, 0xff202020), "jpeg", 100), printing_profile())
+                                            << 0xff336699 << 3;
     // Qt 6.4 applies this one itself; the codes must hold whichever engine does.
     QTest::newRow("grey, a curve of points")
             << fixtures::with_icc_profile(encoded(grey, "png"), linear_grey()) << 0xffbcbcbc << 2;
@@ -258,6 +365,52 @@ void TestImageKinds::embedded_profiles()
     const Palette palette = palette_of_file(file);
     QVERIFY2(largest_difference(palette[0], dominant) <= tolerance,
              qPrintable(hex_code(palette[0]) + " vs " + QString::number(dominant, 16)));
+}
+
+void TestImageKinds::cmyk_jpegs_through_their_profile_data()
+{
+    QTest::addColumn<bool>("adobe");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("decoded");
+
+    QTest::newRow("inks stored inverted, as Adobe's")
+            << true << QSize(40, 30) << 1 << QSize(40, 30);
+    QTest::newRow("inks stored plain") << false << QSize(40, 30) << 1 << QSize(40, 30);
+    // Decoded at a quarter of the stored size, then turned by its orientation tag.
+    QTest::newRow("large, reduced decode, turned")
+            << true << QSize(2400, 1600) << 6 << QSize(400, 600);
+}
+
+void TestImageKinds::cmyk_jpegs_through_their_profile()
+{
+    QFETCH(bool, adobe);
+    QFETCH(QSize, size);
+    QFETCH(int, orientation);
+    QFETCH(QSize, decoded);
+
+    // A blue in the printer's inks; the profile's table gives it within a few levels.
+    const std::array<double, 4> amounts{ 0.9, 0.6, 0.0, 0.1 };
+    const QRgb expected = printed_rgb(amounts);
+    const QByteArray file = fixtures::with_orientation(
+            fixtures::with_icc_profile(cmyk_jpeg(size, amounts, adobe), printing_profile()),
+            orientation);
+
+    const SourceImage image =
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("cmyk"), file));
+    QCOMPARE(image.rgb().size(), decoded);
+    const QRgb center = image.rgb().pixel(decoded.width() / 2, decoded.height() / 2);
+    QVERIFY2(largest_difference({ qRed(center), qGreen(center), qBlue(center) }, expected) <= 3,
+             qPrintable(QString::number(center, 16) + " vs " + QString::number(expected, 16)));
+
+    // Qt's reader converts the inks by its formula, far from what the printer's profile says.
+    if (adobe) {
+        const QRgb by_formula = QImage::fromData(file).pixel(0, 0);
+        QVERIFY2(largest_difference({ qRed(by_formula), qGreen(by_formula), qBlue(by_formula) },
+                                    expected)
+                         >= 20,
+                 qPrintable(QString::number(by_formula, 16)));
+    }
 }
 
 void TestImageKinds::photos_are_upright_data()

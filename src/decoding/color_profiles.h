@@ -12,4 +12,12 @@
 // picture is then taken as sRGB, or as what the file's other colour information says.
 bool apply_icc_profile(QImage &pixels, const QByteArray &icc);
 
+// Whether the profile is one that LittleCMS reads, of CMYK.
+bool is_cmyk_profile(const QByteArray &icc);
+
+// The inks of a CMYK picture (four bytes a pixel, C, M, Y, K in the order of memory; each stored
+// as 255 minus the ink where inverted) converted to sRGB through the CMYK profile, as opaque
+// Format_RGB32. Null for a profile that LittleCMS can't use.
+QImage cmyk_to_srgb(const QImage &inks, bool inverted, const QByteArray &icc);
+
 #endif // COLOR_PROFILES_H

@@ -93,13 +93,19 @@ QByteArray jpeg_icc_profile(QIODevice &device)
     return profile;
 }
 
-QSize jpeg_decoding_size(QSize declared)
+int jpeg_scale_denominator(QSize declared)
 {
     const int longer = std::max(declared.width(), declared.height());
     for (const int denominator : jpeg_scale_denominators) {
         if (longer / denominator >= min_decoded_side)
-            return { std::max(1, declared.width() / denominator),
-                     std::max(1, declared.height() / denominator) };
+            return denominator;
     }
-    return declared;
+    return 1;
+}
+
+QSize jpeg_decoding_size(QSize declared)
+{
+    const int denominator = jpeg_scale_denominator(declared);
+    return { std::max(1, declared.width() / denominator),
+             std::max(1, declared.height() / denominator) };
 }

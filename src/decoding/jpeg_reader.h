@@ -27,4 +27,7 @@ QByteArray jpeg_icc_profile(QIODevice &device);
 // size rounded up, it picked the next larger scale and then resampled: twice the time.
 QSize jpeg_decoding_size(QSize declared);
 
+// What libjpeg divides each side by to decode at that size: 1, 2, 4 or 8.
+int jpeg_scale_denominator(QSize declared);
+
 #endif // JPEG_READER_H

@@ -2,6 +2,7 @@
 
 #include "bmp_header.h"
 #include "bmp_reader.h"
+#include "cmyk_jpeg_reader.h"
 #include "color_profiles.h"
 #include "decoding/image_error.h"
 #include "decoding/image_formats.h"
@@ -97,6 +98,17 @@ private:
     QImageReader reader;
 };
 
+// A CMYK JPEG's inks through its CMYK profile, which Qt's reader neither reads nor can be given:
+// it converts the inks by a formula of its own. Null where the file holds no CMYK or LittleCMS
+// can't use the profile; the device is then left anywhere.
+QImage read_cmyk_through_profile(QIODevice &device, qint64 start, QSize declared,
+                                 const QByteArray &icc)
+{
+    device.seek(start);
+    const CmykPixels cmyk = read_cmyk_jpeg(device, jpeg_scale_denominator(declared));
+    return cmyk.inks.isNull() ? QImage() : cmyk_to_srgb(cmyk.inks, cmyk.inverted, icc);
+}
+
 SourceImage decode_jpeg(QIODevice &device)
 {
     check_complete(device, jpeg_is_complete);
@@ -105,7 +117,16 @@ SourceImage decode_jpeg(QIODevice &device)
     device.seek(start);
     QtReader reader(device, QLatin1StringView("jpeg"));
     const QSize declared = reader.declared_size();
-    return reader.read(declared, jpeg_decoding_size(declared), icc);
+    const QSize decoding = jpeg_decoding_size(declared);
+    if (is_cmyk_profile(icc)) {
+        const QImage converted = read_cmyk_through_profile(device, start, declared, icc);
+        if (!converted.isNull())
+            return SourceImage(upright_image(converted, reader.transformation()),
+                               upright_size(declared, reader.transformation()));
+        device.seek(start);
+        return QtReader(device, QLatin1StringView("jpeg")).read(declared, decoding);
+    }
+    return reader.read(declared, decoding, icc);
 }
 
 // A bitmap's header is read once, for the check of its rows, its size and its reader; its
