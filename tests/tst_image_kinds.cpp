@@ -248,6 +248,8 @@ private slots:
     void embedded_profiles();
     void cmyk_jpegs_through_their_profile_data();
     void cmyk_jpegs_through_their_profile();
+    void lossy_webp_as_decoded_whole_data();
+    void lossy_webp_as_decoded_whole();
     void photos_are_upright_data();
     void photos_are_upright();
     void every_kind_of_pixel_data();
@@ -411,6 +413,56 @@ void TestImageKinds::cmyk_jpegs_through_their_profile()
                          >= 20,
                  qPrintable(QString::number(by_formula, 16)));
     }
+}
+
+void TestImageKinds::lossy_webp_as_decoded_whole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("reduced");
+    // Decoded whole, where libwebp's scaling took it straight to 600 px: it scales the 4:2:0
+    // planes before converting them, and the noise's saturated edges came out otherwise.
+    QTest::newRow("whole") << QSize(2400, 1600) << QSize(600, 400);
+    // More than one strip's worth: decoded in two, cropped by libwebp.
+    QTest::newRow("in strips") << QSize(4000, 2500) << QSize(667, 417);
+}
+
+void TestImageKinds::lossy_webp_as_decoded_whole()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, reduced);
+
+    const QByteArray file = encoded(fixtures::photo_like_image(size), "webp", 80);
+    // Qt's WebP reader: libwebp's decode of the whole picture.
+    const QImage whole = QImage::fromData(file, "webp").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(whole.size(), size);
+    const QImage image =
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("lossy"), file)).rgb();
+    QCOMPARE(image.size(), reduced);
+
+    // Each reduced pixel is its block's mean, within rounding.
+    const int factor = size.width() / 600;
+    int largest = 0;
+    for (int y = 0; y < reduced.height(); ++y) {
+        for (int x = 0; x < reduced.width(); ++x) {
+            std::array<int, 3> sums{};
+            int count = 0;
+            for (int v = y * factor; v < std::min(size.height(), (y + 1) * factor); ++v) {
+                for (int u = x * factor; u < std::min(size.width(), (x + 1) * factor); ++u) {
+                    const QRgb pixel = whole.pixel(u, v);
+                    sums[0] += qRed(pixel);
+                    sums[1] += qGreen(pixel);
+                    sums[2] += qBlue(pixel);
+                    ++count;
+                }
+            }
+            const QRgb mean = qRgb(qRound(double(sums[0]) / count), qRound(double(sums[1]) / count),
+                                   qRound(double(sums[2]) / count));
+            const QRgb got = image.pixel(x, y);
+            largest = std::max(largest,
+                               largest_difference({ qRed(got), qGreen(got), qBlue(got) }, mean));
+        }
+    }
+    QVERIFY2(largest <= 1, qPrintable(QString::number(largest)));
 }
 
 void TestImageKinds::photos_are_upright_data()

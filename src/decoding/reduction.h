@@ -9,10 +9,16 @@
 // A picture is decoded no smaller than this on its longer side: twice the preview's longest
 // side, so that neither the preview nor the clustering (150 px) ever lacks detail.
 constexpr int min_decoded_side = 600;
+// A WebP is decoded in strips of at most this many pixels (32 MB), at most max_webp_strips of
+// them (each costs the decoding down to its end); a larger one is scaled by libwebp first.
+constexpr double max_whole_webp_pixels = 8'000'000;
+constexpr int max_webp_strips = 8;
 #else
 // The fuzzer's pictures are small (its seeds are 24 x 16): reduced all the same, so that it
-// reaches the reduction's partial blocks and interlaced passes.
+// reaches the reduction's partial blocks, interlaced passes and libwebp's scaling.
 constexpr int min_decoded_side = 8;
+constexpr double max_whole_webp_pixels = 256;
+constexpr int max_webp_strips = 8;
 #endif
 
 // The largest whole factor that keeps the longer side of the reduced picture at least

@@ -4,15 +4,17 @@
 #include "decoding/image_error.h"
 #include "reader_failures.h"
 #include "reduction.h"
+#include "row_reducer.h"
 
 #include <QColorSpace>
-#include <QPainter>
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -66,56 +68,147 @@ std::optional<QImageIOHandler::Transformations> transformation(const WebPDemuxer
     return turn;
 }
 
-// The scale that brings the canvas's longer side to min_decoded_side; 1 for a smaller canvas.
-double scale_of(QSize canvas)
+// How the canvas is decoded: at what size, in strips of how many rows, and by what factor the
+// box average reduces it from there.
+struct Decoding
 {
-    const int longer = std::max(canvas.width(), canvas.height());
-    return longer > min_decoded_side ? double(min_decoded_side) / longer : 1.0;
+    QSize canvas;
+    int strip_rows;
+    int factor;
+};
+
+// A length on the file's canvas (declared long on its axis), measured on the decoded canvas.
+int scaled(int length, int decoded, int declared)
+{
+    return int(std::lround(double(length) * decoded / declared));
 }
 
-int scaled(int length, double scale)
+// A canvas of more than max_webp_strips strips is scaled by libwebp by factor / full_factor, the
+// largest such scale that fits within max_whole_webp_pixels, and box-averaged by factor from
+// there, so that the blocks fall where the full reduction's do. Each side is rounded, but to one
+// that still reduces to the full reduction's.
+Decoding scaled_decoding(QSize canvas)
 {
-    return std::max(1, int(std::lround(length * scale)));
+    const int full_factor = reduction_factor(canvas);
+    const QSize reduced = reduced_size(canvas, full_factor);
+    const int factor = std::max(
+            1,
+            int(std::sqrt(max_whole_webp_pixels / (double(reduced.width()) * reduced.height()))));
+    const auto side = [&](int length, int reduced_length) {
+        return std::clamp(scaled(length, factor, full_factor), (reduced_length - 1) * factor + 1,
+                          reduced_length * factor);
+    };
+    const QSize size(side(canvas.width(), reduced.width()),
+                     side(canvas.height(), reduced.height()));
+    return { size, size.height(), factor };
 }
 
-// One frame's bitstream decoded by libwebp at the given size, in QRgb's byte order.
-QImage decode_frame(const WebPData &bitstream, QSize size, bool has_alpha)
+// The canvas at full size, so that the reduction sees every pixel as the other formats' readers
+// give them, in strips of at most max_whole_webp_pixels: libwebp decodes a whole picture into
+// memory and gives no rows as they come, but it decodes a strip (cropped) for the cost of the
+// rows down to its end. Beyond max_webp_strips, scaled (above). libwebp's own scaling of a lossy
+// picture is less exact than it looks: it scales the 4:2:0 planes before it converts them to
+// RGB, and taken straight to 600 px, a photo's palette moved by up to 14 levels.
+Decoding decoding_of(QSize canvas)
 {
-    QImage image = allocated_image(size, has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config))
-        damaged();
-    if (WebPGetFeatures(bitstream.bytes, bitstream.size, &config.input) != VP8_STATUS_OK)
-        damaged();
-    if (size != QSize(config.input.width, config.input.height)) {
-        config.options.use_scaling = 1;
-        config.options.scaled_width = size.width();
-        config.options.scaled_height = size.height();
+    const double pixels = double(canvas.width()) * canvas.height();
+    const int strips = int(std::ceil(pixels / max_whole_webp_pixels));
+    if (strips > max_webp_strips)
+        return scaled_decoding(canvas);
+    // An even number of rows, so that each strip starts on a row of the 4:2:0 planes.
+    const int rows = (canvas.height() + strips - 1) / strips;
+    return { canvas, std::max(2, rows + rows % 2), reduction_factor(canvas) };
+}
+
+// The rows decoded on each side of a strip and dropped, so that its first and last rows are what
+// a whole decode gives: libwebp mirrors the 4:2:0 colour planes at a crop's edges (the filter's
+// rows beyond them it decodes itself). Byte for byte the same, on four photos.
+constexpr int crop_margin = 2;
+
+// The rows first to last (exclusive) of one frame's bitstream decoded by libwebp, in QRgb's byte
+// order, at the given size: the frame's own, whose rows are cropped, or another, to which
+// libwebp scales it whole.
+class FrameRows
+{
+public:
+    FrameRows(const WebPData &bitstream, QSize size, int first, int last, bool has_alpha)
+    {
+        WebPDecoderConfig config;
+        if (!WebPInitDecoderConfig(&config)
+            || WebPGetFeatures(bitstream.bytes, bitstream.size, &config.input) != VP8_STATUS_OK)
+            damaged();
+        int top = 0;
+        int bottom = last;
+        if (size != QSize(config.input.width, config.input.height)) {
+            bottom = size.height(); // scaled whole
+            config.options.use_scaling = 1;
+            config.options.scaled_width = size.width();
+            config.options.scaled_height = size.height();
+        } else if (last - first < size.height()) {
+            top = std::max(0, first - crop_margin) & ~1;
+            bottom = std::min(size.height(), last + crop_margin);
+            config.options.use_cropping = 1;
+            config.options.crop_top = top;
+            config.options.crop_width = size.width();
+            config.options.crop_height = bottom - top;
+        }
+        pixels = allocated_image(QSize(size.width(), bottom - top),
+                                 has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        first_row = top;
+        config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_BGRA : MODE_ARGB;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = pixels.bits();
+        config.output.u.RGBA.stride = int(pixels.bytesPerLine());
+        config.output.u.RGBA.size = std::size_t(pixels.sizeInBytes());
+        const VP8StatusCode status = WebPDecode(bitstream.bytes, bitstream.size, &config);
+        WebPFreeDecBuffer(&config.output);
+        if (status != VP8_STATUS_OK)
+            damaged();
     }
-    config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_BGRA : MODE_ARGB;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = image.bits();
-    config.output.u.RGBA.stride = int(image.bytesPerLine());
-    config.output.u.RGBA.size = std::size_t(image.sizeInBytes());
-    const VP8StatusCode status = WebPDecode(bitstream.bytes, bitstream.size, &config);
-    WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK)
-        damaged();
-    return image;
-}
 
+    // Row y of the frame (at the size given), between first and last.
+    const QRgb *row(int y) const
+    {
+        return reinterpret_cast<const QRgb *>(pixels.constScanLine(y - first_row));
+    }
+
+private:
+    QImage pixels;
+    int first_row = 0; // the frame's row that the decoded pixels start with
+};
+
+// The first frame placed on the decoded canvas, strip by strip, each row reduced as it comes.
 // An animation's first frame may cover only part of the canvas: the rest is transparent, or
 // black where the file has no alpha, as Qt's reader leaves it.
-QImage on_canvas(const QImage &frame, QPoint offset, QSize canvas, bool has_alpha)
+QImage reduced_canvas(const WebPIterator &frame, QSize declared, const Decoding &decoding,
+                      bool has_alpha)
 {
-    if (frame.size() == canvas && offset.isNull())
-        return frame;
-    QImage image = allocated_image(canvas, frame.format());
-    image.fill(has_alpha ? Qt::transparent : Qt::black);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(offset, frame);
-    return image;
+    const QSize canvas = decoding.canvas;
+    const QRect placed(
+            QPoint(scaled(frame.x_offset, canvas.width(), declared.width()),
+                   scaled(frame.y_offset, canvas.height(), declared.height())),
+            QSize(std::max(1, scaled(frame.width, canvas.width(), declared.width())),
+                  std::max(1, scaled(frame.height, canvas.height(), declared.height()))));
+    const QRect shown = placed & QRect(QPoint(0, 0), canvas);
+    RowReducer reducer(canvas, decoding.factor, has_alpha);
+    std::vector<QRgb> row(std::size_t(canvas.width()));
+    for (int top = 0; top < canvas.height(); top += decoding.strip_rows) {
+        const int bottom = std::min(canvas.height(), top + decoding.strip_rows);
+        const int first = std::max(top, shown.top());
+        const int last = std::min(bottom, shown.bottom() + 1);
+        std::optional<FrameRows> strip;
+        if (first < last)
+            strip.emplace(frame.fragment, placed.size(), first - placed.top(), last - placed.top(),
+                          has_alpha);
+        for (int y = top; y < bottom; ++y) {
+            std::fill(row.begin(), row.end(), has_alpha ? QRgb(0) : qRgb(0, 0, 0));
+            if (y >= first && y < last)
+                std::copy_n(strip->row(y - placed.top()) + (shown.left() - placed.left()),
+                            shown.width(), row.begin() + shown.left());
+            reducer.add_row(y, row.data());
+        }
+    }
+    return reducer.result();
 }
 
 } // namespace
@@ -148,15 +241,7 @@ StoredPicture read_webp(const QByteArray &file, QSize declared)
     const WebPIterator &frame = first.frame;
     const bool has_alpha =
             WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & ALPHA_FLAG || frame.has_alpha;
-    const double scale = scale_of(canvas);
-    const QImage decoded =
-            decode_frame(frame.fragment,
-                         QSize(scaled(frame.width, scale), scaled(frame.height, scale)), has_alpha);
-    QImage image = on_canvas(decoded,
-                             QPoint(int(std::lround(frame.x_offset * scale)),
-                                    int(std::lround(frame.y_offset * scale))),
-                             QSize(scaled(canvas.width(), scale), scaled(canvas.height(), scale)),
-                             has_alpha);
+    QImage image = reduced_canvas(frame, canvas, decoding_of(canvas), has_alpha);
     apply_color_space(image, demuxer.get());
     return { image, transformation(demuxer.get()) };
 }

@@ -9,8 +9,9 @@ class QByteArray;
 // without decoding or allocating a pixel. Throws ImageError for a header that libwebp can't read.
 QSize webp_canvas_size(const QByteArray &file);
 
-// Decodes the WebP file through libwebp's own scaling straight to a longer side of
-// min_decoded_side (see reduction.h); of an animation, the first frame. The picture carries the
+// Decodes the WebP file through libwebp at full size, in strips of at most max_whole_webp_pixels
+// (a picture of more than max_webp_strips of them scaled by libwebp first), each reduced as the
+// other formats' rows are (see reduction.h); of an animation, the first frame. The picture carries the
 // file's ICC profile, if any, for a conversion to sRGB, and comes with the turn of its EXIF
 // chunk's orientation. declared is webp_canvas_size(file), already checked. Throws ImageError
 // for a damaged or cut-short file.
