@@ -141,6 +141,7 @@ QByteArray file_bytes(const QString &path)
 }
 
 // libwebp's decode of the whole first frame on its canvas, with the file's ICC profile.
+// (Its alpha only where the file's header declares one.)
 Rendering webp_rendering(const QString &path)
 {
     const QByteArray bytes = file_bytes(path);
@@ -167,6 +168,10 @@ Rendering webp_rendering(const QString &path)
         image.setColorSpace(QColorSpace::fromIccProfile(QByteArray(
                 reinterpret_cast<const char *>(chunk.chunk.bytes), qsizetype(chunk.chunk.size))));
     WebPDemuxReleaseChunkIterator(&chunk);
+    // A file whose header declares no alpha is opaque, as libwebp's own dwebp writes it (RGB).
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(data.bytes, data.size, &features) == VP8_STATUS_OK && !features.has_alpha)
+        image = image.convertToFormat(QImage::Format_RGB32);
     return { image, u"libwebp"_s };
 }
 
