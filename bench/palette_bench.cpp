@@ -5,8 +5,8 @@
 // by its format's reference library, the yardstick for large pictures, beside the tool's steps;
 // baseline_ms is its median, and ratio the median of (open + extract + window) over it. The
 // reference read is, for a JPEG, Qt's decode at an eighth of its width and height (libjpeg's DCT
-// scaling), for a PNG libpng's full decode, for a WebP libwebp's decode with its own scaling to
-// a longer side of 600 px, for a GIF giflib's full decode, for a BMP one read of the file.
+// scaling), for a PNG libpng's full decode, for a WebP libwebp's full decode, for a GIF giflib's
+// full decode, for a BMP one read of the file.
 // --baseline-only times the reference read alone, so that its peak memory can be measured.
 // A file that fails prints its error and the tool goes on; the exit status is then 1.
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -112,30 +112,20 @@ void decode_png(const QString &path)
         throw std::runtime_error("libpng failed");
 }
 
-// libwebp's decode of the whole file, scaled by libwebp itself to a longer side of 600 px.
-void decode_webp_scaled(const QString &path)
+// libwebp's decode of the whole file at full size, into its own buffer.
+void decode_webp(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot open the file");
     const QByteArray bytes = file.readAll();
-    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
-    WebPDecoderConfig config;
-    WebPInitDecoderConfig(&config);
-    if (WebPGetFeatures(data, std::size_t(bytes.size()), &config.input) != VP8_STATUS_OK)
-        throw std::runtime_error("not a WebP file");
-    const QSize scaled =
-            QSize(config.input.width, config.input.height).scaled(600, 600, Qt::KeepAspectRatio);
-    if (std::max(config.input.width, config.input.height) > 600) {
-        config.options.use_scaling = 1;
-        config.options.scaled_width = scaled.width();
-        config.options.scaled_height = scaled.height();
-    }
-    config.output.colorspace = MODE_BGRA;
-    const VP8StatusCode status = WebPDecode(data, std::size_t(bytes.size()), &config);
-    WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK)
+    int width = 0;
+    int height = 0;
+    uint8_t *pixels = WebPDecodeBGRA(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                     std::size_t(bytes.size()), &width, &height);
+    if (!pixels)
         throw std::runtime_error("libwebp failed");
+    WebPFree(pixels);
 }
 
 // giflib's full decode of every frame, into its own buffers.
@@ -175,7 +165,7 @@ void reference_read(const QString &path)
     if (format == "png")
         decode_png(path);
     else if (format == "webp")
-        decode_webp_scaled(path);
+        decode_webp(path);
     else if (format == "gif")
         decode_gif(path);
     else if (format == "bmp")
