@@ -356,6 +356,15 @@ void TestImageKinds::embedded_profiles_data()
     // Qt 6.4 applies this one itself; the codes must hold whichever engine does.
     QTest::newRow("grey, a curve of points")
             << fixtures::with_icc_profile(encoded(grey, "png"), linear_grey()) << 0xffbcbcbc << 2;
+    // The same linear grey in a table, which Qt can't apply: LittleCMS converts it.
+    const QByteArray linear = linear_grey();
+    const QByteArray grey_table = profile_in_a_table(
+            cmsSigDisplayClass, cmsSigGrayData, 33, sample_through,
+            to_lab_v2(cmsOpenProfileFromMem(linear.constData(), cmsUInt32Number(linear.size())),
+                      TYPE_GRAY_16));
+    QVERIFY(!QColorSpace::fromIccProfile(grey_table).isValid());
+    QTest::newRow("grey, a table")
+            << fixtures::with_icc_profile(encoded(grey, "png"), grey_table) << 0xffbcbcbc << 2;
 }
 
 void TestImageKinds::embedded_profiles()
