@@ -1,10 +1,13 @@
 #include "main_window.h"
 #include "print_command.h"
 #include "print_options.h"
+#include "window_route.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QIcon>
+
+#include <cstdio>
 
 namespace {
 
@@ -21,7 +24,13 @@ QIcon application_icon()
 
 int run_windows(int argc, char *argv[])
 {
+    if (choose_window_route(argc, argv) == WindowRoute::no_display) {
+        std::fputs(qPrintable(no_display_message() + u'\n'), stderr);
+        return 1;
+    }
+    qInstallMessageHandler(report_failed_platform_start);
     QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
     // Lets the task bar match the windows to the launcher entry, and so to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(COLOR_PALETTE_APP_ID));
     QApplication::setWindowIcon(application_icon());

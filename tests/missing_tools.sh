@@ -20,9 +20,10 @@ check_install()
 }
 
 check_e2e() { "$BASH" "$source_dir/tests/e2e/drag_drop_scenario.sh" app bench source "$scratch/e2e"; }
+check_wayland() { "$BASH" "$source_dir/tests/e2e/wayland_sessions.sh" app source "" "$scratch/wayland"; }
 
 failures=0
-for check in check_format check_install check_e2e; do
+for check in check_format check_install check_e2e check_wayland; do
     for ci in "" true; do
         status=0
         output=$(

@@ -162,6 +162,13 @@ QRect whole_pixels(const QScreen &screen)
     return ratio == std::floor(ratio) ? available : available.adjusted(0, 0, -1, -1);
 }
 
+// Wayland's own protocol gives a client no say in where its windows go, and tells it neither
+// where they are nor where the user moved them: what Qt reports there is made up.
+bool compositor_places_windows()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 void report_failure(const char *description)
 {
     QTextStream(stdout) << "Error loading image: " << QString::fromUtf8(description) << Qt::endl;
@@ -302,10 +309,7 @@ void DropZone::process_image(const SourceImage &image, const PictureName &pictur
     preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name,
                                                      extraction.counts);
     preview_window->addAction(paste_action);
-    place_preview_window();
-    // Watched until it is first shown, when it has a frame of its own.
-    preview_window->winId();
-    preview_window->windowHandle()->installEventFilter(this);
+    open_beside_drop_window();
     preview_window->show();
     // The keys reach the palette at once, and its focused swatch shows its ring.
     preview_window->activateWindow();
@@ -315,8 +319,24 @@ void DropZone::close_preview_window()
 {
     if (!preview_window)
         return;
-    remember_where_the_user_moved_it();
+    if (!compositor_places_windows())
+        remember_where_the_user_moved_it();
     preview_window->close();
+}
+
+// Placed by the tool where the platform lets it. Where the compositor places windows, it is the
+// drop window's child instead, which compositors keep above it.
+void DropZone::open_beside_drop_window()
+{
+    if (compositor_places_windows()) {
+        preview_window->winId();
+        preview_window->windowHandle()->setTransientParent(window()->windowHandle());
+        return;
+    }
+    place_preview_window();
+    // Watched until it is first shown, when it has a frame of its own.
+    preview_window->winId();
+    preview_window->windowHandle()->installEventFilter(this);
 }
 
 // Beside the drop window, where it doesn't cover the drop zone. Not yet shown, the palette

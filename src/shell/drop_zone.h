@@ -60,6 +60,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void open_beside_drop_window();
     void place_preview_window();
     void place_preview_window_by_its_frame();
     QPoint palette_window_position_for(QSize frame) const;

@@ -13,6 +13,7 @@ set -eEuo pipefail
 export LC_ALL=C
 
 readonly app=$1 bench=$2 drag_source=$3 artifacts_root=$4
+source "${BASH_SOURCE[0]%/*}/script_steps.sh"
 
 readonly screen=1280x1024x24
 readonly first_display=70
@@ -33,48 +34,6 @@ main_window="" palette_window=""
 swatch_left=() swatch_top=() # where the open palette window's swatches are
 
 # --- running, waiting and failing -------------------------------------------------------------
-
-now_ms()
-{
-    local micro=${EPOCHREALTIME/./}
-    echo $((10#$micro / 1000))
-}
-
-fail()
-{
-    echo "FAILED at step \"$step\": $*" >&2
-    exit 1
-}
-
-# A command that fails where no check expected it still names the step, and itself.
-unexpected_failure()
-{
-    local status=$? line=$1 command=$2
-    trap - ERR
-    fail "\"$command\" (line $line) ended with status $status"
-}
-
-# Runs the check until it succeeds; fails the step when the deadline passes, with what the
-# check printed on its last try.
-wait_for()
-{
-    local what=$1 seen
-    shift
-    local deadline=$(($(now_ms) + deadline_s * 1000))
-    until seen=$("$@"); do
-        (($(now_ms) < deadline)) ||
-            fail "timed out after ${deadline_s}s waiting for $what${seen:+; last seen: $seen}"
-        sleep 0.05
-    done
-}
-
-stop_process()
-{
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 
 keep_artifacts()
 {
@@ -105,24 +64,6 @@ cleanup()
         if [ $status -eq 0 ]; then rm -rf "$work"; else keep_artifacts; fi
     fi
     exit $status
-}
-
-require_tools()
-{
-    local tool missing=()
-    for tool in Xvfb openbox xdotool xdpyinfo xprop xwininfo wmctrl xclip xwd convert identify compare; do
-        command -v "$tool" >/dev/null || missing+=("$tool")
-    done
-    # Skipped, not failed, where the tools are missing (scripts/install-dependencies has them);
-    # in CI (CI=true) a missing tool is a missing install step, and fails.
-    if [ ${#missing[@]} -ne 0 ]; then
-        if [ "${CI:-}" = true ]; then
-            echo "Failed, not skipped, since CI=true: missing ${missing[*]}" >&2
-            exit 1
-        fi
-        echo "Skipped: missing ${missing[*]}"
-        exit 77
-    fi
 }
 
 # --- the X server and the window manager ------------------------------------------------------
@@ -763,7 +704,7 @@ drag_without_effect()
 
 main()
 {
-    require_tools
+    require_tools Xvfb openbox xdotool xdpyinfo xprop xwininfo wmctrl xclip xwd convert identify compare
     mkdir -p "$artifacts_root"
     work=$(mktemp -d "$artifacts_root/run.XXXXXX")
     export XDG_RUNTIME_DIR="$work/runtime"
