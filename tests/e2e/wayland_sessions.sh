@@ -5,7 +5,8 @@
 #  - With XWayland, the program takes the X server: its palette window opens right of the drop
 #    window, with no overlap, and stays above a native Wayland window opened later, also once
 #    that window has the focus. A drag from a native Wayland client (a Qt program driven by
-#    KWin's fake pointer) opens a palette; a drag of a text file is refused.
+#    KWin's fake pointer) opens a palette; a drag of a text file is refused; of a text file and
+#    a picture, the first is opened, and its failure is the one error line.
 #  - Without an X server, the program runs as a Wayland client, and its palette window is the
 #    drop window's transient child.
 #
@@ -314,6 +315,23 @@ check_drags()
         fail "the palette window changed"
 }
 
+# Of several files the first is opened, as on X11: here it is no picture, which the one error
+# line says, and the palette window stays as it was.
+check_failed_drop()
+{
+    step="drag a text file and a picture from a native Wayland client"
+    local before
+    before=$(app_windows | sed -n 2p)
+    drag_from_wayland_client taken "$work/notes.txt" "$work/blocks.png"
+    wait_for "the drag to end" source_ended
+    source_pid=""
+    wait_for "the error line" grep -q . "$work/app.out"
+    [ "$(cat "$work/app.out")" = "Error loading image: Unsupported image format" ] ||
+        fail "the program printed: $(cat "$work/app.out")"
+    [ "$(app_windows | sed -n 2p | cut -d'|' -f1-5)" = "$(cut -d'|' -f1-5 <<<"$before")" ] ||
+        fail "the palette window changed"
+}
+
 # The palette window is another than the one given (its caption or place).
 new_palette_window()
 {
@@ -346,6 +364,7 @@ check_with_xwayland()
     step="the palette window's place"
     check_beside_and_above
     check_drags
+    check_failed_drop
     stop_session
 }
 
