@@ -13,11 +13,11 @@
 // difference of pixels does to the codes. The exit status is 0 whatever the outcome: this
 // measures, it asserts nothing.
 
-#include "decoding/image_error.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
-#include "decoding/source_image.h"
 #include "extract_colors.h"
+#include "picture/image_error.h"
+#include "picture/source_image.h"
 #include "reduction.h"
 
 #include <QColorSpace>

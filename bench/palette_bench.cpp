@@ -12,8 +12,8 @@
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "decoding/open_image.h"
-#include "decoding/source_image.h"
 #include "extract_colors.h"
+#include "picture/source_image.h"
 #include "preview_window.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
-#include "decoding/image_error.h"
-#include "decoding/source_image.h"
 #include "extract_colors.h"
 #include "fixtures.h"
+#include "picture/image_error.h"
+#include "picture/source_image.h"
 
 #include <QPainter>
 #include <QTest>

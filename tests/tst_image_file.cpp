@@ -1,10 +1,10 @@
 #include "bmp_header.h"
 #include "bmp_reader.h"
 #include "crafted_files.h"
-#include "decoding/image_error.h"
 #include "decoding/open_image.h"
 #include "extract_colors.h"
 #include "fixtures.h"
+#include "picture/image_error.h"
 #include "reduction.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "color_button.h"
-#include "decoding/source_image.h"
 #include "fixtures.h"
+#include "picture/source_image.h"
 #include "preview_window.h"
 
 #include <QAccessible>

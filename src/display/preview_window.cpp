@@ -1,8 +1,8 @@
 #include "preview_window.h"
 
 #include "color_button.h"
-#include "decoding/source_image.h"
 #include "palette_text.h"
+#include "picture/source_image.h"
 
 #include <QAccessibleWidget>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "extract_colors.h"
 
 #include "clustering/kmeans.h"
-#include "decoding/image_error.h"
-#include "decoding/source_image.h"
+#include "picture/image_error.h"
+#include "picture/source_image.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "accessible_button.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
-#include "decoding/source_image.h"
 #include "extract_colors.h"
 #include "pasted_image.h"
+#include "picture/source_image.h"
 #include "preview_window.h"
 #include "window_placement.h"
 
