@@ -639,8 +639,8 @@ void TestImageFile::reduced_decode_keeps_the_palette()
     QCOMPARE(full.rgb().size(), QSize(2400, 1600));
 
     // Only the resampling differs: the same colours, in the same order, within a few units.
-    const Palette from_reduced = extract_colors(reduced);
-    const Palette from_full = extract_colors(full);
+    const std::vector<RgbColor> from_reduced = extract_colors(reduced);
+    const std::vector<RgbColor> from_full = extract_colors(full);
     for (std::size_t i = 0; i < from_full.size(); ++i)
         QVERIFY2(largest_difference(from_reduced[i], from_full[i]) <= 3,
                  qPrintable(hex_code(from_reduced[i]) + " vs " + hex_code(from_full[i])));

@@ -257,12 +257,12 @@ private slots:
     void opaque_pixels_fit_alike();
 
 private:
-    Palette palette_of_file(const QByteArray &bytes);
+    std::vector<RgbColor> palette_of_file(const QByteArray &bytes);
 
     QTemporaryDir dir;
 };
 
-Palette TestImageKinds::palette_of_file(const QByteArray &bytes)
+std::vector<RgbColor> TestImageKinds::palette_of_file(const QByteArray &bytes)
 {
     return extract_colors(
             open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("image"), bytes)));
@@ -289,8 +289,8 @@ void TestImageKinds::profiles_give_srgb_codes()
     p3.convertToColorSpace(QColorSpace::DisplayP3);
     const QByteArray p3_file = encoded(p3, format, 100);
 
-    const Palette expected = palette_of_file(encoded(srgb, format, 100));
-    const Palette converted = palette_of_file(p3_file);
+    const std::vector<RgbColor> expected = palette_of_file(encoded(srgb, format, 100));
+    const std::vector<RgbColor> converted = palette_of_file(p3_file);
     for (std::size_t i = 0; i < 4; ++i) {
         const RgbColor &e = expected[i];
         QVERIFY2(largest_difference(converted[i], qRgb(e.red, e.green, e.blue)) <= tolerance,
@@ -300,7 +300,7 @@ void TestImageKinds::profiles_give_srgb_codes()
     // The P3 numbers taken as sRGB: the red field is visibly off.
     QImage untagged = QImage::fromData(p3_file, format);
     untagged.setColorSpace(QColorSpace());
-    const Palette unconverted = extract_colors(SourceImage(untagged));
+    const std::vector<RgbColor> unconverted = extract_colors(SourceImage(untagged));
     QVERIFY(largest_difference(unconverted[0], 0xffff0000) >= 20);
     QVERIFY(largest_difference(expected[0], 0xffff0000) <= tolerance);
 }
@@ -373,7 +373,7 @@ void TestImageKinds::embedded_profiles()
     QFETCH(QRgb, dominant);
     QFETCH(int, tolerance);
 
-    const Palette palette = palette_of_file(file);
+    const std::vector<RgbColor> palette = palette_of_file(file);
     QVERIFY2(largest_difference(palette[0], dominant) <= tolerance,
              qPrintable(hex_code(palette[0]) + " vs " + QString::number(dominant, 16)));
 }
@@ -540,8 +540,8 @@ void TestImageKinds::opaque_pixels_fit_alike()
     const SourceImage opaque_rgba = open_image(
             fixtures::write_file(QDir(dir.path()), QStringLiteral("rgba.png"), rgba_png));
     QCOMPARE(opaque_rgba.rgb().format(), QImage::Format_RGB32);
-    const Palette expected = palette_of_file(encoded(photo, "png"));
-    const Palette fitted = extract_colors(opaque_rgba);
+    const std::vector<RgbColor> expected = palette_of_file(encoded(photo, "png"));
+    const std::vector<RgbColor> fitted = extract_colors(opaque_rgba);
     QCOMPARE(fitted.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(hex_code(fitted[i]), hex_code(expected[i]));
@@ -599,7 +599,7 @@ void TestImageKinds::every_kind_of_pixel()
 {
     QFETCH(QByteArray, file);
     QFETCH(QRgb, dominant);
-    const Palette palette = palette_of_file(file);
+    const std::vector<RgbColor> palette = palette_of_file(file);
     QVERIFY2(largest_difference(palette[0], dominant) <= 1, qPrintable(hex_code(palette[0])));
 }
 

@@ -1,7 +1,7 @@
 #ifndef PRINT_OPTIONS_H
 #define PRINT_OPTIONS_H
 
-#include "palette_printer.h"
+#include "palette_format.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

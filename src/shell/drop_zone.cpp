@@ -297,10 +297,9 @@ void DropZone::process_image(const SourceImage &image, const PictureName &pictur
 {
     // Closed before the extraction starts, so that a failure leaves no palette window open.
     close_preview_window();
-    // The palette with its clusters' counts, which give each swatch its share of the picture.
+    // The palette's swatches, each with its share of the picture.
     const PaletteExtraction extraction = extract_palette(image);
-    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name,
-                                                     extraction.counts);
+    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name);
     preview_window->addAction(paste_action);
     place_preview_window();
     // Watched until it is first shown, when it has a frame of its own.
