@@ -12,6 +12,7 @@
 
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <webp/decode.h>
 
 using fixtures::encoded;
 using fixtures::image_of_runs;
@@ -24,6 +25,23 @@ int largest_difference(const RgbColor &a, QRgb b)
 {
     return std::max({ std::abs(a.red - qRed(b)), std::abs(a.green - qGreen(b)),
                       std::abs(a.blue - qBlue(b)) });
+}
+
+// libwebp's decode of the whole picture, at full size, opaque.
+QImage libwebp_decode(const QByteArray &file)
+{
+    int width = 0;
+    int height = 0;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(file.constData());
+    if (!WebPGetInfo(bytes, std::size_t(file.size()), &width, &height))
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    const auto decode = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? WebPDecodeBGRAInto : WebPDecodeARGBInto;
+    if (image.isNull()
+        || !decode(bytes, std::size_t(file.size()), image.bits(), std::size_t(image.sizeInBytes()),
+                   int(image.bytesPerLine())))
+        return {};
+    return image;
 }
 
 // Ten by ten: the dominant colour on 60 pixels, another on 40.
@@ -431,8 +449,11 @@ void TestImageKinds::lossy_webp_as_decoded_whole_data()
     // Decoded whole, where libwebp's scaling took it straight to 600 px: it scales the 4:2:0
     // planes before converting them, and the noise's saturated edges came out otherwise.
     QTest::newRow("whole") << QSize(2400, 1600) << QSize(600, 400);
-    // More than one strip's worth: decoded in two, cropped by libwebp.
-    QTest::newRow("in strips") << QSize(4000, 2500) << QSize(667, 417);
+    // Under one strip's pixels: decoded in one piece all the same.
+    QTest::newRow("under a strip") << QSize(4000, 2500) << QSize(667, 417);
+    // Two strips of 1701 rows, an odd number, taken as 1702 so that the second starts on a row
+    // of the colour planes; each cropped by libwebp with rows to spare at the edge they share.
+    QTest::newRow("in two strips") << QSize(5000, 3401) << QSize(625, 426);
 }
 
 void TestImageKinds::lossy_webp_as_decoded_whole()
@@ -441,37 +462,19 @@ void TestImageKinds::lossy_webp_as_decoded_whole()
     QFETCH(QSize, reduced);
 
     const QByteArray file = encoded(fixtures::photo_like_image(size), "webp", 80);
-    // Qt's WebP reader: libwebp's decode of the whole picture.
-    const QImage whole = QImage::fromData(file, "webp").convertToFormat(QImage::Format_RGB32);
+    const QImage whole = libwebp_decode(file);
     QCOMPARE(whole.size(), size);
     const QImage image =
             open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("lossy"), file)).rgb();
     QCOMPARE(image.size(), reduced);
 
-    // Each reduced pixel is its block's mean, within rounding.
-    const int factor = size.width() / 600;
-    int largest = 0;
-    for (int y = 0; y < reduced.height(); ++y) {
-        for (int x = 0; x < reduced.width(); ++x) {
-            std::array<int, 3> sums{};
-            int count = 0;
-            for (int v = y * factor; v < std::min(size.height(), (y + 1) * factor); ++v) {
-                for (int u = x * factor; u < std::min(size.width(), (x + 1) * factor); ++u) {
-                    const QRgb pixel = whole.pixel(u, v);
-                    sums[0] += qRed(pixel);
-                    sums[1] += qGreen(pixel);
-                    sums[2] += qBlue(pixel);
-                    ++count;
-                }
-            }
-            const QRgb mean = qRgb(qRound(double(sums[0]) / count), qRound(double(sums[1]) / count),
-                                   qRound(double(sums[2]) / count));
-            const QRgb got = image.pixel(x, y);
-            largest = std::max(largest,
-                               largest_difference({ qRed(got), qGreen(got), qBlue(got) }, mean));
-        }
-    }
-    QVERIFY2(largest <= 1, qPrintable(QString::number(largest)));
+    // Each reduced pixel is its block's mean, exactly.
+    const QImage expected = fixtures::box_reduced(whole, size.width() / 600);
+    QPoint where;
+    const int difference = fixtures::largest_difference(image, expected, where);
+    QVERIFY2(difference == 0,
+             qPrintable(
+                     QStringLiteral("%1 at %2, %3").arg(difference).arg(where.x()).arg(where.y())));
 }
 
 void TestImageKinds::photos_are_upright_data()
