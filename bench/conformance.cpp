@@ -10,8 +10,8 @@
 // summary per format. With --palettes, each picture's line also says how far the palette of
 // the tool's picture is from that of the rendering (each colour against the nearest of the
 // other palette, the largest difference of a channel), and the two clusterings' inertia: what a
-// difference of pixels does to the codes. The exit status is 0 whatever the outcome: this
-// measures, it asserts nothing.
+// difference of pixels does to the codes. The exit status is 0 whatever the outcome:
+// scripts/conformance compares what it prints with the table that the project expects.
 
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"

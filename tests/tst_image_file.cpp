@@ -255,7 +255,7 @@ void TestImageFile::reduced_read_matches_a_full_decode()
 
     const SourceImage reduced =
             open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("picture"), file));
-    // Taken to RGB first as the tool took Qt's decode: an index past a colour table is black.
+    // Taken to RGB first, as the tool's readers give it: an index past a colour table is black.
     QImage full = QImage::fromData(file);
     QVERIFY(!full.isNull());
     full = full.convertToFormat(full.hasAlphaChannel() ? QImage::Format_ARGB32

@@ -446,8 +446,8 @@ void TestImageKinds::lossy_webp_as_decoded_whole_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QSize>("reduced");
-    // Decoded whole, where libwebp's scaling took it straight to 600 px: it scales the 4:2:0
-    // planes before converting them, and the noise's saturated edges came out otherwise.
+    // Decoded whole rather than scaled by libwebp, which scales the 4:2:0 planes before it
+    // converts them: the noise's saturated edges would come out otherwise.
     QTest::newRow("whole") << QSize(2400, 1600) << QSize(600, 400);
     // Under one strip's pixels: decoded in one piece all the same.
     QTest::newRow("under a strip") << QSize(4000, 2500) << QSize(667, 417);
