@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <webp/decode.h>
+#include <webp/encode.h>
 
 using fixtures::encoded;
 using fixtures::image_of_runs;
@@ -42,6 +43,45 @@ QImage libwebp_decode(const QByteArray &file)
                    int(image.bytesPerLine())))
         return {};
     return image;
+}
+
+// A lossy WebP of flat cells of cell_side pixels, each of its own colour, encoded by libwebp
+// from its YUV planes (at its fastest), which takes a fraction of the time and memory of a
+// picture of that size.
+QByteArray webp_of_cells(QSize size, int cell_side)
+{
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+        return {};
+    config.method = 0;
+    picture.width = size.width();
+    picture.height = size.height();
+    if (!WebPPictureAlloc(&picture))
+        return {};
+    const auto level = [cell_side](int x, int y, int channel) {
+        const int cell = (y / cell_side) * 97 + (x / cell_side) * 31 + channel * 57;
+        return uint8_t(64 + (cell * 37) % 128);
+    };
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.y[y * picture.y_stride + x] = level(x, y, 0);
+    for (int y = 0; y < (size.height() + 1) / 2; ++y)
+        for (int x = 0; x < (size.width() + 1) / 2; ++x) {
+            picture.u[y * picture.uv_stride + x] = level(2 * x, 2 * y, 1);
+            picture.v[y * picture.uv_stride + x] = level(2 * x, 2 * y, 2);
+        }
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool encoded = WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);
+    QByteArray file;
+    if (encoded)
+        file = QByteArray(reinterpret_cast<const char *>(writer.mem), qsizetype(writer.size));
+    WebPMemoryWriterClear(&writer);
+    return file;
 }
 
 // Ten by ten: the dominant colour on 60 pixels, another on 40.
@@ -268,6 +308,7 @@ private slots:
     void cmyk_jpegs_through_their_profile();
     void lossy_webp_as_decoded_whole_data();
     void lossy_webp_as_decoded_whole();
+    void largest_webp_scaled_in_whole_blocks();
     void photos_are_upright_data();
     void photos_are_upright();
     void every_kind_of_pixel_data();
@@ -473,6 +514,29 @@ void TestImageKinds::lossy_webp_as_decoded_whole()
     QPoint where;
     const int difference = fixtures::largest_difference(image, expected, where);
     QVERIFY2(difference == 0,
+             qPrintable(
+                     QStringLiteral("%1 at %2, %3").arg(difference).arg(where.x()).arg(where.y())));
+}
+
+// Above eight strips' worth (128 MP), libwebp scales the picture first, here to seven times its
+// reduced size, which is box-averaged from there. Cells of 400 px, whole blocks of the full
+// reduction (20 px) and of libwebp's (16 px), fall on whole blocks of the scaled picture too
+// (140 px): a block taken from the wrong place, or scaled otherwise, mixes two cells' colours.
+void TestImageKinds::largest_webp_scaled_in_whole_blocks()
+{
+    const QSize size(12000, 10700);
+    const QByteArray file = webp_of_cells(size, 400);
+    QVERIFY(!file.isEmpty());
+    const QImage image =
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("large"), file)).rgb();
+    QCOMPARE(image.size(), QSize(600, 535));
+
+    // The whole decode blends the colour planes across a cell's edge (its fancy upsampling), the
+    // scaled one doesn't: one row or column of a block's twenty, 10 levels at most here.
+    const QImage expected = fixtures::box_reduced(libwebp_decode(file), 20);
+    QPoint where;
+    const int difference = fixtures::largest_difference(image, expected, where);
+    QVERIFY2(difference <= 10,
              qPrintable(
                      QStringLiteral("%1 at %2, %3").arg(difference).arg(where.x()).arg(where.y())));
 }
