@@ -98,7 +98,7 @@ QString PalettePrinter::text_of(const QString &file, const Palette &palette) con
     return swatches(palette);
 }
 
-// Code, tab, whole percent, as the swatches' tooltips round it: "f2cb68\t27%".
+// Code, tab, whole percent, as the swatch's tooltip shows it: "f2cb68\t27%".
 QString PalettePrinter::swatches(const Palette &palette) const
 {
     QString text;
