@@ -8,7 +8,7 @@
 
 // The program's own options, which ask for palettes printed on the terminal instead of the
 // windows. Read before there is an application object: without one of them, the arguments are
-// Qt's and the windows', as they have always been.
+// Qt's and the windows'.
 class PrintOptions
 {
 public:
