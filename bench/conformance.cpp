@@ -10,14 +10,14 @@
 // summary per format. With --palettes, each picture's line also says how far the palette of
 // the tool's picture is from that of the rendering (each colour against the nearest of the
 // other palette, the largest difference of a channel), and the two clusterings' inertia: what a
-// difference of pixels does to the codes. The exit status is 0 whatever the outcome: this
-// measures, it asserts nothing.
+// difference of pixels does to the codes. The exit status is 0 whatever the outcome:
+// scripts/conformance compares what it prints with the table that the project expects.
 
-#include "decoding/image_error.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
-#include "decoding/source_image.h"
 #include "extract_colors.h"
+#include "picture/image_error.h"
+#include "picture/source_image.h"
 #include "reduction.h"
 
 #include <QColorSpace>
@@ -348,9 +348,9 @@ Outcome compared(const SourceImage &decoded, const Rendering &rendering)
 }
 
 // The largest distance of a colour of one palette to the nearest of the other, per channel.
-int palette_distance(const Palette &a, const Palette &b)
+int palette_distance(const std::vector<RgbColor> &a, const std::vector<RgbColor> &b)
 {
-    const auto nearest = [](const RgbColor &color, const Palette &other) {
+    const auto nearest = [](const RgbColor &color, const std::vector<RgbColor> &other) {
         int best = 255;
         for (const RgbColor &candidate : other)
             best = std::min(best,
@@ -375,7 +375,7 @@ QString palettes_compared(const SourceImage &decoded, const Rendering &rendering
     const PaletteExtraction reference =
             extract_palette(SourceImage(as_decoded(rendering, decoded.size()), decoded.size()));
     return u"codes move by up to %1, inertia %2 against %3 (%4 %)"_s
-            .arg(palette_distance(tool.palette, reference.palette))
+            .arg(palette_distance(colors_of(tool.palette), colors_of(reference.palette)))
             .arg(tool.inertia, 0, 'f', 0)
             .arg(reference.inertia, 0, 'f', 0)
             .arg(100 * (tool.inertia - reference.inertia) / reference.inertia, 0, 'f', 2);

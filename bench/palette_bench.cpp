@@ -12,8 +12,8 @@
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "decoding/open_image.h"
-#include "decoding/source_image.h"
 #include "extract_colors.h"
+#include "picture/source_image.h"
 #include "preview_window.h"
 
 #include <QCommandLineParser>
@@ -210,16 +210,15 @@ JsonFields measure(const QString &path, int repeat, Timed timed)
         open.push_back(elapsed_ms([&] { image.emplace(open_image(path)); }));
         size = QSize(image->width(), image->height());
         extract.push_back(elapsed_ms([&] { extraction = extract_palette(*image); }));
-        window.push_back(elapsed_ms([&] {
-            PreviewWindow preview(*image, extraction.palette, QString(), extraction.counts);
-        }));
+        window.push_back(
+                elapsed_ms([&] { PreviewWindow preview(*image, extraction.palette, QString()); }));
         if (with_reference && !reference_first)
             time_reference();
         total.push_back(open.back() + extract.back() + window.back());
     }
     QJsonArray palette;
-    for (const RgbColor &color : extraction.palette)
-        palette.append(hex_code(color));
+    for (const Swatch &swatch : extraction.palette)
+        palette.append(hex_code(swatch.color));
     JsonFields fields{ { "file", QFileInfo(path).fileName() },
                        { "width", size.width() },
                        { "height", size.height() },

@@ -7,8 +7,8 @@
 // --before decodes another file first, in the same process; --memory-limit-mb caps the address
 // space that the decode may add (setrlimit), here alone.
 
-#include "decoding/image_error.h"
 #include "decoding/open_image.h"
+#include "picture/image_error.h"
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>

@@ -1,9 +1,13 @@
 #include "fixtures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <random>
 
 namespace fixtures {
@@ -118,6 +122,58 @@ QString write_file(const QDir &dir, const QString &name, const QByteArray &bytes
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the fixture %s", qPrintable(path));
     return path;
+}
+
+// The plain reference: each block of factor x factor pixels (fewer at the edges) averaged,
+// premultiplied, one pixel at a time.
+QImage box_reduced(const QImage &image, int factor)
+{
+    if (factor == 1)
+        return image;
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage reduced((image.width() + factor - 1) / factor, (image.height() + factor - 1) / factor,
+                   QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < reduced.height(); ++y) {
+        for (int x = 0; x < reduced.width(); ++x) {
+            const QRect block = QRect(x * factor, y * factor, factor, factor) & source.rect();
+            std::array<double, 4> sums{};
+            for (int v = block.top(); v <= block.bottom(); ++v)
+                for (int u = block.left(); u <= block.right(); ++u) {
+                    const QRgb pixel = source.pixel(u, v);
+                    sums[0] += qRed(pixel);
+                    sums[1] += qGreen(pixel);
+                    sums[2] += qBlue(pixel);
+                    sums[3] += qAlpha(pixel);
+                }
+            const auto mean = [&](int i) {
+                return int(std::lround(sums[i] / (block.width() * block.height())));
+            };
+            reduced.setPixel(x, y, qRgba(mean(0), mean(1), mean(2), mean(3)));
+        }
+    }
+    reduced.setColorSpace(image.colorSpace());
+    return reduced.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                           : QImage::Format_RGB32);
+}
+
+// The largest difference of one channel between two pictures of one size, premultiplied: the
+// colour of a pixel counts as much as it shows.
+int largest_difference(const QImage &a, const QImage &b, QPoint &where)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = qPremultiply(a.pixel(x, y));
+            const QRgb q = qPremultiply(b.pixel(x, y));
+            const int difference =
+                    std::max({ std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                               std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+            if (difference > largest) {
+                largest = difference;
+                where = { x, y };
+            }
+        }
+    return largest;
 }
 
 } // namespace fixtures

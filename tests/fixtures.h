@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <utility>
@@ -30,6 +31,12 @@ quint32 png_crc(QByteArrayView bytes);
 // A 4 x 4 GIF: eight blue pixels, seven red and one green (Qt writes no GIF).
 QByteArray small_gif();
 QString write_file(const QDir &dir, const QString &name, const QByteArray &bytes);
+// The plain reference of a reduced read: each block of factor x factor pixels (fewer at the
+// edges) averaged, premultiplied, one pixel at a time.
+QImage box_reduced(const QImage &image, int factor);
+// The largest difference of one channel between two pictures of one size, premultiplied, and
+// where it is.
+int largest_difference(const QImage &a, const QImage &b, QPoint &where);
 
 } // namespace fixtures
 

@@ -1,11 +1,11 @@
 #include "color_button.h"
 #include "decoding/open_image.h"
-#include "decoding/source_image.h"
 #include "drop_suite.h"
 #include "drop_zone.h"
 #include "extract_colors.h"
 #include "fixtures.h"
 #include "main_window.h"
+#include "picture/source_image.h"
 #include "preview_window.h"
 #include "stdout_capture.h"
 

@@ -1,7 +1,7 @@
-#include "decoding/image_error.h"
-#include "decoding/source_image.h"
 #include "extract_colors.h"
 #include "fixtures.h"
+#include "picture/image_error.h"
+#include "picture/source_image.h"
 
 #include <QPainter>
 #include <QTest>
@@ -18,12 +18,21 @@ RgbColor rgb_of(QRgb color)
     return { qRed(color), qGreen(color), qBlue(color) };
 }
 
-Palette palette_of(const std::vector<QRgb> &colors)
+std::vector<RgbColor> palette_of(const std::vector<QRgb> &colors)
 {
-    Palette palette;
+    std::vector<RgbColor> palette;
     for (const QRgb color : colors)
         palette.push_back(rgb_of(color));
     return palette;
+}
+
+// Each swatch's pixels, in the palette's order.
+QList<qint64> pixels_of(const Palette &palette)
+{
+    QList<qint64> pixels;
+    for (const Swatch &swatch : palette)
+        pixels << swatch.pixels;
+    return pixels;
 }
 
 int largest_difference(const RgbColor &a, const RgbColor &b)
@@ -103,7 +112,7 @@ void TestExtractColors::clustering_size()
 void TestExtractColors::orders_by_count_then_darkness_data()
 {
     QTest::addColumn<QImage>("image");
-    QTest::addColumn<Palette>("expected");
+    QTest::addColumn<std::vector<RgbColor>>("expected");
 
     const std::vector<QRgb> by_darkness{
         0xff000000, 0xff000080, 0xff800000, 0xff008000, 0xff808080,
@@ -141,7 +150,7 @@ void TestExtractColors::orders_by_count_then_darkness_data()
 void TestExtractColors::orders_by_count_then_darkness()
 {
     QFETCH(QImage, image);
-    QFETCH(Palette, expected);
+    QFETCH(std::vector<RgbColor>, expected);
     QCOMPARE(hex_codes(extract_colors(SourceImage(image))), hex_codes(expected));
 }
 
@@ -149,7 +158,7 @@ void TestExtractColors::fewer_colours_than_clusters_sort_last()
 {
     const QImage image =
             image_of_runs({ { 0xff00ff00, 20 }, { 0xffff0000, 50 }, { 0xff0000ff, 30 } }, 10);
-    const Palette palette = extract_colors(SourceImage(image));
+    const std::vector<RgbColor> palette = extract_colors(SourceImage(image));
 
     QCOMPARE(palette.size(), std::size_t(10));
     QCOMPARE(palette[0], rgb_of(0xffff0000));
@@ -195,7 +204,8 @@ void TestExtractColors::palette_is_pinned()
 {
     // The same pixels give the same palette with every compiler and standard library: a change
     // here means that users get other colours for their images.
-    const Palette palette = extract_colors(SourceImage(fixtures::photo_like_image(QSize(64, 48))));
+    const std::vector<RgbColor> palette =
+            extract_colors(SourceImage(fixtures::photo_like_image(QSize(64, 48))));
     QCOMPARE(hex_codes(palette).join(u' '),
              QStringLiteral(
                      "d18059 7bd052 d1d76c 7d753f 298e36 313a1c 8b2540 da2a59 28dc47 251757"));
@@ -225,7 +235,7 @@ void TestExtractColors::logo_gives_its_own_colours_data()
 void TestExtractColors::logo_gives_its_own_colours()
 {
     QFETCH(QSize, size);
-    const Palette palette = extract_colors(SourceImage(logo(size)));
+    const std::vector<RgbColor> palette = extract_colors(SourceImage(logo(size)));
     QVERIFY2(largest_difference(palette[0], rgb_of(logo_orange)) <= 2,
              qPrintable(hex_code(palette[0])));
     QVERIFY2(largest_difference(palette[1], rgb_of(logo_blue)) <= 2,
@@ -242,7 +252,7 @@ void TestExtractColors::half_opaque_pixels_count_with_their_own_colour()
                                          { qRgba(201, 99, 47, 128), 30 },
                                          { qRgba(20, 40, 250, 255), 20 } },
                                        10, QImage::Format_ARGB32);
-    const Palette palette = extract_colors(SourceImage(image));
+    const std::vector<RgbColor> palette = extract_colors(SourceImage(image));
     QCOMPARE(palette[0], (RgbColor{ 201, 99, 47 }));
     QCOMPARE(palette[1], (RgbColor{ 20, 40, 250 }));
     QVERIFY(std::find(palette.begin(), palette.end(), RgbColor{ 90, 200, 30 }) == palette.end());
@@ -310,21 +320,20 @@ void TestExtractColors::counts_are_each_colours_pixels()
     QFETCH(QImage, image);
     QFETCH(QList<qint64>, expected);
     const PaletteExtraction extraction = extract_palette(SourceImage(image));
-    QCOMPARE(QList<qint64>(extraction.counts.begin(), extraction.counts.end()), expected);
-    // Each count stands beside its own colour.
-    for (std::size_t i = 0; i < extraction.palette.size(); ++i) {
-        if (extraction.counts[i] == 0)
+    QCOMPARE(pixels_of(extraction.palette), expected);
+    // Each count stands in its own colour's swatch.
+    for (const Swatch &swatch : extraction.palette) {
+        if (swatch.pixels == 0)
             continue;
-        const QRgb color = qRgb(extraction.palette[i].red, extraction.palette[i].green,
-                                extraction.palette[i].blue);
+        const QRgb rgb = qRgb(swatch.color.red, swatch.color.green, swatch.color.blue);
         qint64 pixels = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 pixels += qAlpha(image.pixel(x, y)) >= 128
-                        && (image.pixel(x, y) & RGB_MASK) == (color & RGB_MASK);
-        QCOMPARE(extraction.counts[i], pixels);
+                        && (image.pixel(x, y) & RGB_MASK) == (rgb & RGB_MASK);
+        QCOMPARE(swatch.pixels, pixels);
     }
-    QCOMPARE(extraction.palette, extract_colors(SourceImage(image)));
+    QCOMPARE(colors_of(extraction.palette), extract_colors(SourceImage(image)));
 }
 
 void TestExtractColors::counts_cover_the_reduced_picture()
@@ -332,9 +341,10 @@ void TestExtractColors::counts_cover_the_reduced_picture()
     // 600 x 300 is clustered at 150 x 75: every one of those pixels is in one cluster.
     const PaletteExtraction extraction =
             extract_palette(SourceImage(fixtures::photo_like_image(QSize(600, 300))));
-    QCOMPARE(std::accumulate(extraction.counts.begin(), extraction.counts.end(), 0LL), 150 * 75);
-    QVERIFY(std::is_sorted(extraction.counts.rbegin(), extraction.counts.rend()));
-    QVERIFY(extraction.counts.back() > 0);
+    const QList<qint64> pixels = pixels_of(extraction.palette);
+    QCOMPARE(std::accumulate(pixels.begin(), pixels.end(), 0LL), 150 * 75);
+    QVERIFY(std::is_sorted(pixels.rbegin(), pixels.rend()));
+    QVERIFY(pixels.back() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestExtractColors)

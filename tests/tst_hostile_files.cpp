@@ -1,5 +1,5 @@
 #include "crafted_files.h"
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 #include "decoding/open_image.h"
 #include "fixtures.h"
 

@@ -1,10 +1,10 @@
 #include "bmp_header.h"
 #include "bmp_reader.h"
 #include "crafted_files.h"
-#include "decoding/image_error.h"
 #include "decoding/open_image.h"
 #include "extract_colors.h"
 #include "fixtures.h"
+#include "picture/image_error.h"
 #include "reduction.h"
 
 #include <QBuffer>
@@ -86,56 +86,8 @@ QImage indexed_in(const QImage &image, int colors)
     return image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
 }
 
-// The plain reference: each block of factor x factor pixels (fewer at the edges) averaged,
-// premultiplied, one pixel at a time.
-QImage box_reduced(const QImage &image, int factor)
-{
-    if (factor == 1)
-        return image;
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage reduced(reduced_size(image.size(), factor), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < reduced.height(); ++y) {
-        for (int x = 0; x < reduced.width(); ++x) {
-            const QRect block = QRect(x * factor, y * factor, factor, factor) & source.rect();
-            std::array<double, 4> sums{};
-            for (int v = block.top(); v <= block.bottom(); ++v)
-                for (int u = block.left(); u <= block.right(); ++u) {
-                    const QRgb pixel = source.pixel(u, v);
-                    sums[0] += qRed(pixel);
-                    sums[1] += qGreen(pixel);
-                    sums[2] += qBlue(pixel);
-                    sums[3] += qAlpha(pixel);
-                }
-            const auto mean = [&](int i) {
-                return int(std::lround(sums[i] / (block.width() * block.height())));
-            };
-            reduced.setPixel(x, y, qRgba(mean(0), mean(1), mean(2), mean(3)));
-        }
-    }
-    reduced.setColorSpace(image.colorSpace());
-    return reduced.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                           : QImage::Format_RGB32);
-}
-
-// The largest difference of one channel between two pictures of one size, premultiplied: the
-// colour of a pixel counts as much as it shows.
-int largest_difference(const QImage &a, const QImage &b, QPoint &where)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = qPremultiply(a.pixel(x, y));
-            const QRgb q = qPremultiply(b.pixel(x, y));
-            const int difference =
-                    std::max({ std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                               std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
-            if (difference > largest) {
-                largest = difference;
-                where = { x, y };
-            }
-        }
-    return largest;
-}
+using fixtures::box_reduced;
+using fixtures::largest_difference;
 
 } // namespace
 
@@ -218,55 +170,52 @@ void TestImageFile::decodes_large_pictures_at_a_reduced_size()
 void TestImageFile::reduced_read_matches_a_full_decode_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("box"); // reduced by whole blocks; otherwise scaled by the decoder
     QTest::addColumn<int>("tolerance");
 
     const QImage photo = fixtures::photo_like_image(QSize(1850, 240));
     const QImage odd_photo = fixtures::photo_like_image(QSize(1283, 210));
-    QTest::newRow("png, photo") << fixtures::encoded(photo, "png") << true << 0;
-    QTest::newRow("png with alpha")
-            << fixtures::encoded(with_alpha_stripes(photo), "png") << true << 0;
+    QTest::newRow("png, photo") << fixtures::encoded(photo, "png") << 0;
+    QTest::newRow("png with alpha") << fixtures::encoded(with_alpha_stripes(photo), "png") << 0;
     QTest::newRow("interlaced png with alpha")
-            << fixtures::interlaced_png(with_alpha_stripes(odd_photo)) << true << 0;
+            << fixtures::interlaced_png(with_alpha_stripes(odd_photo)) << 0;
     QTest::newRow("small interlaced png") << fixtures::interlaced_png(
             with_alpha_stripes(fixtures::photo_like_image(QSize(37, 23))))
-                                          << true << 0;
+                                          << 0;
     QTest::newRow("16-bit png with a profile")
             << fixtures::encoded(with_color_space(odd_photo, QColorSpace::DisplayP3)
                                          .convertToFormat(QImage::Format_RGBA64),
                                  "png")
-            << true << 1;
+            << 1;
     QTest::newRow("indexed png with transparency")
-            << fixtures::encoded(indexed_with_transparency(odd_photo), "png") << true << 0;
+            << fixtures::encoded(indexed_with_transparency(odd_photo), "png") << 0;
     QTest::newRow("grey png") << fixtures::encoded(
             odd_photo.convertToFormat(QImage::Format_Grayscale8), "png")
-                              << true << 0;
+                              << 0;
     QTest::newRow("16-bit grey png")
-            << fixtures::encoded(odd_photo.convertToFormat(QImage::Format_Grayscale16), "png")
-            << true << 1;
+            << fixtures::encoded(odd_photo.convertToFormat(QImage::Format_Grayscale16), "png") << 1;
     QTest::newRow("gif") << fixtures::gif({ fixtures::indexed_in_128_colors(odd_photo, false) }, -1)
-                         << true << 0;
+                         << 0;
     const QImage frame =
             fixtures::indexed_in_128_colors(fixtures::photo_like_image(QSize(1000, 120)), true);
     QTest::newRow("gif frame on a larger screen, background") << fixtures::on_larger_screen(
             fixtures::gif({ frame }, -1), QSize(1283, 210), QPoint(101, 43))
-                                                              << true << 0;
+                                                              << 0;
     QTest::newRow("gif frame on a larger screen, transparent") << fixtures::on_larger_screen(
             fixtures::gif({ frame }, 0), QSize(1283, 210), QPoint(101, 43))
-                                                               << true << 0;
-    QTest::newRow("bmp") << fixtures::encoded(odd_photo, "bmp") << true << 0;
+                                                               << 0;
+    QTest::newRow("bmp") << fixtures::encoded(odd_photo, "bmp") << 0;
     QTest::newRow("8-bit bmp") << fixtures::encoded(
             fixtures::indexed_in_128_colors(odd_photo, false), "bmp")
-                               << true << 0;
+                               << 0;
     const auto bitmap_row = [](const char *name, const QImage &image, fixtures::BitmapKind kind) {
-        QTest::newRow(name) << fixtures::bitmap(image, kind) << true << 0;
+        QTest::newRow(name) << fixtures::bitmap(image, kind) << 0;
     };
     bitmap_row("top-down bmp", odd_photo, { .top_down = true });
     // Qt's reader scales a 5-bit channel to 248 at most, a 6-bit one to 252: the layout is
     // checked here, the levels by bit_fields_span_each_channel.
-    QTest::newRow("16-bit bmp") << fixtures::bitmap(odd_photo, { .bits = 16 }) << true << 7;
+    QTest::newRow("16-bit bmp") << fixtures::bitmap(odd_photo, { .bits = 16 }) << 7;
     QTest::newRow("16-bit bmp, 5-6-5 bit fields")
-            << fixtures::bitmap(odd_photo, { .bits = 16, .bit_fields = true }) << true << 7;
+            << fixtures::bitmap(odd_photo, { .bits = 16, .bit_fields = true }) << 7;
     bitmap_row("32-bit bmp", odd_photo, { .bits = 32, .header_size = 108 });
     bitmap_row("32-bit bmp, bit fields after the header", odd_photo,
                { .bits = 32, .bit_fields = true });
@@ -288,40 +237,30 @@ void TestImageFile::reduced_read_matches_a_full_decode_data()
     bitmap_row("run-length bmp of flat areas", indexed_in(striped_photo(QSize(1283, 210)), 16),
                { .bits = 8, .run_length = true });
     QTest::newRow("gif with a transparent index")
-            << fixtures::gif({ fixtures::indexed_in_128_colors(odd_photo, true) }, 0) << true << 0;
+            << fixtures::gif({ fixtures::indexed_in_128_colors(odd_photo, true) }, 0) << 0;
     QTest::newRow("interlaced gif")
-            << fixtures::gif({ fixtures::indexed_in_128_colors(odd_photo, true) }, 0, true) << true
-            << 0;
+            << fixtures::gif({ fixtures::indexed_in_128_colors(odd_photo, true) }, 0, true) << 0;
     QTest::newRow("small interlaced gif") << fixtures::gif(
             { fixtures::indexed_in_128_colors(fixtures::photo_like_image(QSize(37, 23)), true) }, 0,
-            true) << true << 0;
-    // libwebp's scaling has its own filter: compared with Qt's smooth scaling, on a smooth
-    // picture.
-    const QImage smooth =
-            fixtures::photo_like_image(QSize(19, 13))
-                    .scaled(1250, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QTest::newRow("webp, lossless") << fixtures::encoded(smooth, "webp", 100) << false << 4;
+            true) << 0;
+    QTest::newRow("webp, lossless") << fixtures::encoded(photo, "webp", 100) << 0;
     QTest::newRow("webp with alpha")
-            << fixtures::encoded(with_alpha_stripes(smooth), "webp", 100) << false << 4;
+            << fixtures::encoded(with_alpha_stripes(odd_photo), "webp", 100) << 0;
 }
 
 void TestImageFile::reduced_read_matches_a_full_decode()
 {
     QFETCH(QByteArray, file);
-    QFETCH(bool, box);
     QFETCH(int, tolerance);
 
     const SourceImage reduced =
             open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("picture"), file));
-    // Taken to RGB first as the tool took Qt's decode: an index past a colour table is black.
+    // Taken to RGB first, as the tool's readers give it: an index past a colour table is black.
     QImage full = QImage::fromData(file);
     QVERIFY(!full.isNull());
     full = full.convertToFormat(full.hasAlphaChannel() ? QImage::Format_ARGB32
                                                        : QImage::Format_RGB32);
-    const QImage reference = box
-            ? box_reduced(full, reduction_factor(full.size()))
-            : full.scaled(reduced.rgb().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const SourceImage expected(reference, full.size());
+    const SourceImage expected(box_reduced(full, reduction_factor(full.size())), full.size());
     QCOMPARE(reduced.size(), full.size());
     QCOMPARE(reduced.rgb().size(), expected.rgb().size());
     QCOMPARE(reduced.rgb().format(), expected.rgb().format());
@@ -639,8 +578,8 @@ void TestImageFile::reduced_decode_keeps_the_palette()
     QCOMPARE(full.rgb().size(), QSize(2400, 1600));
 
     // Only the resampling differs: the same colours, in the same order, within a few units.
-    const Palette from_reduced = extract_colors(reduced);
-    const Palette from_full = extract_colors(full);
+    const std::vector<RgbColor> from_reduced = extract_colors(reduced);
+    const std::vector<RgbColor> from_full = extract_colors(full);
     for (std::size_t i = 0; i < from_full.size(); ++i)
         QVERIFY2(largest_difference(from_reduced[i], from_full[i]) <= 3,
                  qPrintable(hex_code(from_reduced[i]) + " vs " + hex_code(from_full[i])));

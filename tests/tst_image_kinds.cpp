@@ -12,6 +12,8 @@
 
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
 
 using fixtures::encoded;
 using fixtures::image_of_runs;
@@ -24,6 +26,62 @@ int largest_difference(const RgbColor &a, QRgb b)
 {
     return std::max({ std::abs(a.red - qRed(b)), std::abs(a.green - qGreen(b)),
                       std::abs(a.blue - qBlue(b)) });
+}
+
+// libwebp's decode of the whole picture, at full size, opaque.
+QImage libwebp_decode(const QByteArray &file)
+{
+    int width = 0;
+    int height = 0;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(file.constData());
+    if (!WebPGetInfo(bytes, std::size_t(file.size()), &width, &height))
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    const auto decode = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? WebPDecodeBGRAInto : WebPDecodeARGBInto;
+    if (image.isNull()
+        || !decode(bytes, std::size_t(file.size()), image.bits(), std::size_t(image.sizeInBytes()),
+                   int(image.bytesPerLine())))
+        return {};
+    return image;
+}
+
+// A lossy WebP of flat cells of cell_side pixels, each of its own colour, encoded by libwebp
+// from its YUV planes (at its fastest), which takes a fraction of the time and memory of a
+// picture of that size.
+QByteArray webp_of_cells(QSize size, int cell_side)
+{
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+        return {};
+    config.method = 0;
+    picture.width = size.width();
+    picture.height = size.height();
+    if (!WebPPictureAlloc(&picture))
+        return {};
+    const auto level = [cell_side](int x, int y, int channel) {
+        const int cell = (y / cell_side) * 97 + (x / cell_side) * 31 + channel * 57;
+        return uint8_t(64 + (cell * 37) % 128);
+    };
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.y[y * picture.y_stride + x] = level(x, y, 0);
+    for (int y = 0; y < (size.height() + 1) / 2; ++y)
+        for (int x = 0; x < (size.width() + 1) / 2; ++x) {
+            picture.u[y * picture.uv_stride + x] = level(2 * x, 2 * y, 1);
+            picture.v[y * picture.uv_stride + x] = level(2 * x, 2 * y, 2);
+        }
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool encoded = WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);
+    QByteArray file;
+    if (encoded)
+        file = QByteArray(reinterpret_cast<const char *>(writer.mem), qsizetype(writer.size));
+    WebPMemoryWriterClear(&writer);
+    return file;
 }
 
 // Ten by ten: the dominant colour on 60 pixels, another on 40.
@@ -250,6 +308,7 @@ private slots:
     void cmyk_jpegs_through_their_profile();
     void lossy_webp_as_decoded_whole_data();
     void lossy_webp_as_decoded_whole();
+    void largest_webp_scaled_in_whole_blocks();
     void photos_are_upright_data();
     void photos_are_upright();
     void every_kind_of_pixel_data();
@@ -257,12 +316,12 @@ private slots:
     void opaque_pixels_fit_alike();
 
 private:
-    Palette palette_of_file(const QByteArray &bytes);
+    std::vector<RgbColor> palette_of_file(const QByteArray &bytes);
 
     QTemporaryDir dir;
 };
 
-Palette TestImageKinds::palette_of_file(const QByteArray &bytes)
+std::vector<RgbColor> TestImageKinds::palette_of_file(const QByteArray &bytes)
 {
     return extract_colors(
             open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("image"), bytes)));
@@ -289,8 +348,8 @@ void TestImageKinds::profiles_give_srgb_codes()
     p3.convertToColorSpace(QColorSpace::DisplayP3);
     const QByteArray p3_file = encoded(p3, format, 100);
 
-    const Palette expected = palette_of_file(encoded(srgb, format, 100));
-    const Palette converted = palette_of_file(p3_file);
+    const std::vector<RgbColor> expected = palette_of_file(encoded(srgb, format, 100));
+    const std::vector<RgbColor> converted = palette_of_file(p3_file);
     for (std::size_t i = 0; i < 4; ++i) {
         const RgbColor &e = expected[i];
         QVERIFY2(largest_difference(converted[i], qRgb(e.red, e.green, e.blue)) <= tolerance,
@@ -300,7 +359,7 @@ void TestImageKinds::profiles_give_srgb_codes()
     // The P3 numbers taken as sRGB: the red field is visibly off.
     QImage untagged = QImage::fromData(p3_file, format);
     untagged.setColorSpace(QColorSpace());
-    const Palette unconverted = extract_colors(SourceImage(untagged));
+    const std::vector<RgbColor> unconverted = extract_colors(SourceImage(untagged));
     QVERIFY(largest_difference(unconverted[0], 0xffff0000) >= 20);
     QVERIFY(largest_difference(expected[0], 0xffff0000) <= tolerance);
 }
@@ -373,7 +432,7 @@ void TestImageKinds::embedded_profiles()
     QFETCH(QRgb, dominant);
     QFETCH(int, tolerance);
 
-    const Palette palette = palette_of_file(file);
+    const std::vector<RgbColor> palette = palette_of_file(file);
     QVERIFY2(largest_difference(palette[0], dominant) <= tolerance,
              qPrintable(hex_code(palette[0]) + " vs " + QString::number(dominant, 16)));
 }
@@ -428,11 +487,14 @@ void TestImageKinds::lossy_webp_as_decoded_whole_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QSize>("reduced");
-    // Decoded whole, where libwebp's scaling took it straight to 600 px: it scales the 4:2:0
-    // planes before converting them, and the noise's saturated edges came out otherwise.
+    // Decoded whole rather than scaled by libwebp, which scales the 4:2:0 planes before it
+    // converts them: the noise's saturated edges would come out otherwise.
     QTest::newRow("whole") << QSize(2400, 1600) << QSize(600, 400);
-    // More than one strip's worth: decoded in two, cropped by libwebp.
-    QTest::newRow("in strips") << QSize(4000, 2500) << QSize(667, 417);
+    // Under one strip's pixels: decoded in one piece all the same.
+    QTest::newRow("under a strip") << QSize(4000, 2500) << QSize(667, 417);
+    // Two strips of 1701 rows, an odd number, taken as 1702 so that the second starts on a row
+    // of the colour planes; each cropped by libwebp with rows to spare at the edge they share.
+    QTest::newRow("in two strips") << QSize(5000, 3401) << QSize(625, 426);
 }
 
 void TestImageKinds::lossy_webp_as_decoded_whole()
@@ -441,37 +503,42 @@ void TestImageKinds::lossy_webp_as_decoded_whole()
     QFETCH(QSize, reduced);
 
     const QByteArray file = encoded(fixtures::photo_like_image(size), "webp", 80);
-    // Qt's WebP reader: libwebp's decode of the whole picture.
-    const QImage whole = QImage::fromData(file, "webp").convertToFormat(QImage::Format_RGB32);
+    const QImage whole = libwebp_decode(file);
     QCOMPARE(whole.size(), size);
     const QImage image =
             open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("lossy"), file)).rgb();
     QCOMPARE(image.size(), reduced);
 
-    // Each reduced pixel is its block's mean, within rounding.
-    const int factor = size.width() / 600;
-    int largest = 0;
-    for (int y = 0; y < reduced.height(); ++y) {
-        for (int x = 0; x < reduced.width(); ++x) {
-            std::array<int, 3> sums{};
-            int count = 0;
-            for (int v = y * factor; v < std::min(size.height(), (y + 1) * factor); ++v) {
-                for (int u = x * factor; u < std::min(size.width(), (x + 1) * factor); ++u) {
-                    const QRgb pixel = whole.pixel(u, v);
-                    sums[0] += qRed(pixel);
-                    sums[1] += qGreen(pixel);
-                    sums[2] += qBlue(pixel);
-                    ++count;
-                }
-            }
-            const QRgb mean = qRgb(qRound(double(sums[0]) / count), qRound(double(sums[1]) / count),
-                                   qRound(double(sums[2]) / count));
-            const QRgb got = image.pixel(x, y);
-            largest = std::max(largest,
-                               largest_difference({ qRed(got), qGreen(got), qBlue(got) }, mean));
-        }
-    }
-    QVERIFY2(largest <= 1, qPrintable(QString::number(largest)));
+    // Each reduced pixel is its block's mean, exactly.
+    const QImage expected = fixtures::box_reduced(whole, size.width() / 600);
+    QPoint where;
+    const int difference = fixtures::largest_difference(image, expected, where);
+    QVERIFY2(difference == 0,
+             qPrintable(
+                     QStringLiteral("%1 at %2, %3").arg(difference).arg(where.x()).arg(where.y())));
+}
+
+// Above eight strips' worth (128 MP), libwebp scales the picture first, here to seven times its
+// reduced size, which is box-averaged from there. Cells of 400 px, whole blocks of the full
+// reduction (20 px) and of libwebp's (16 px), fall on whole blocks of the scaled picture too
+// (140 px): a block taken from the wrong place, or scaled otherwise, mixes two cells' colours.
+void TestImageKinds::largest_webp_scaled_in_whole_blocks()
+{
+    const QSize size(12000, 10700);
+    const QByteArray file = webp_of_cells(size, 400);
+    QVERIFY(!file.isEmpty());
+    const QImage image =
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("large"), file)).rgb();
+    QCOMPARE(image.size(), QSize(600, 535));
+
+    // The whole decode blends the colour planes across a cell's edge (its fancy upsampling), the
+    // scaled one doesn't: one row or column of a block's twenty, 10 levels at most here.
+    const QImage expected = fixtures::box_reduced(libwebp_decode(file), 20);
+    QPoint where;
+    const int difference = fixtures::largest_difference(image, expected, where);
+    QVERIFY2(difference <= 10,
+             qPrintable(
+                     QStringLiteral("%1 at %2, %3").arg(difference).arg(where.x()).arg(where.y())));
 }
 
 void TestImageKinds::photos_are_upright_data()
@@ -540,8 +607,8 @@ void TestImageKinds::opaque_pixels_fit_alike()
     const SourceImage opaque_rgba = open_image(
             fixtures::write_file(QDir(dir.path()), QStringLiteral("rgba.png"), rgba_png));
     QCOMPARE(opaque_rgba.rgb().format(), QImage::Format_RGB32);
-    const Palette expected = palette_of_file(encoded(photo, "png"));
-    const Palette fitted = extract_colors(opaque_rgba);
+    const std::vector<RgbColor> expected = palette_of_file(encoded(photo, "png"));
+    const std::vector<RgbColor> fitted = extract_colors(opaque_rgba);
     QCOMPARE(fitted.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(hex_code(fitted[i]), hex_code(expected[i]));
@@ -599,7 +666,7 @@ void TestImageKinds::every_kind_of_pixel()
 {
     QFETCH(QByteArray, file);
     QFETCH(QRgb, dominant);
-    const Palette palette = palette_of_file(file);
+    const std::vector<RgbColor> palette = palette_of_file(file);
     QVERIFY2(largest_difference(palette[0], dominant) <= 1, qPrintable(hex_code(palette[0])));
 }
 

@@ -1,6 +1,6 @@
 #include "color_button.h"
-#include "decoding/source_image.h"
 #include "fixtures.h"
+#include "picture/source_image.h"
 #include "preview_window.h"
 
 #include <QAccessible>
@@ -17,12 +17,26 @@
 
 namespace {
 
+// Colours of fewer pixels each, as a palette has them.
+Palette palette_in_order(const std::vector<RgbColor> &colors)
+{
+    std::vector<long long> pixels(colors.size());
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        pixels[i] = static_cast<long long>(colors.size() - i);
+    return palette_of(colors, pixels);
+}
+
+std::vector<RgbColor> ten_rgb_colors()
+{
+    std::vector<RgbColor> colors;
+    for (int i = 0; i < 10; ++i)
+        colors.push_back({ i * 25, 255 - i * 25, i * 10 });
+    return colors;
+}
+
 Palette ten_colors()
 {
-    Palette palette;
-    for (int i = 0; i < 10; ++i)
-        palette.push_back({ i * 25, 255 - i * 25, i * 10 });
-    return palette;
+    return palette_in_order(ten_rgb_colors());
 }
 
 QLabel *preview_label(const PreviewWindow &window)
@@ -33,10 +47,10 @@ QLabel *preview_label(const PreviewWindow &window)
 // A light colour with black ink first, a dark one with white ink second, then the ten colours.
 Palette light_and_dark()
 {
-    Palette palette = ten_colors();
-    palette.resize(8);
-    palette.insert(palette.begin(), { RgbColor{ 0xf5, 0xe7, 0xd9 }, RgbColor{ 0xa2, 0x4f, 0x25 } });
-    return palette;
+    std::vector<RgbColor> colors = ten_rgb_colors();
+    colors.resize(8);
+    colors.insert(colors.begin(), { RgbColor{ 0xf5, 0xe7, 0xd9 }, RgbColor{ 0xa2, 0x4f, 0x25 } });
+    return palette_in_order(colors);
 }
 
 QList<ColorButton *> swatches_of(const PreviewWindow &window)
@@ -272,7 +286,7 @@ void TestPreviewWindow::swatches_in_two_columns()
         const auto *button =
                 qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget());
         QVERIFY(button);
-        QCOMPARE(button->color, palette[i]);
+        QCOMPARE(button->color, palette[i].color);
     }
     // Most common colour at the top left, the second at the top right.
     const auto *first = grid->itemAtPosition(0, 0)->widget();
@@ -344,7 +358,7 @@ void TestPreviewWindow::swatches_take_focus_in_palette_order()
         QCOMPARE(QApplication::focusWidget(), grid->itemAtPosition(i / 2, i % 2)->widget());
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QCOMPARE(QGuiApplication::clipboard()->text(), hex_code(palette[3]));
+    QCOMPARE(QGuiApplication::clipboard()->text(), hex_code(palette[3].color));
 }
 
 void TestPreviewWindow::swatches_tell_their_share_data()
@@ -364,15 +378,16 @@ void TestPreviewWindow::swatches_tell_their_share()
 {
     QFETCH(std::vector<long long>, counts);
     QFETCH(QStringList, shares);
-    const Palette palette{ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } };
+    const Palette palette =
+            palette_of({ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } }, counts);
     const PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)),
-                               palette, QString(), counts);
+                               palette);
     const auto *grid = window.findChild<QGridLayout *>();
     for (int i = 0; i < shares.size(); ++i) {
         auto *swatch = qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget());
         const QString covered = shares[i] + QStringLiteral(" % of the picture");
         QCOMPARE(swatch->toolTip(),
-                 QStringLiteral("Copy %1 \u00b7 %2").arg(hex_code(palette[i]), covered));
+                 QStringLiteral("Copy %1 \u00b7 %2").arg(hex_code(palette[i].color), covered));
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(swatch);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ") + swatch->hex_color);
         QCOMPARE(accessible->text(QAccessible::Description), covered);
@@ -430,7 +445,7 @@ void TestPreviewWindow::menu_entries_copy_the_palette()
     QFETCH(QString, entry);
     QFETCH(QString, name);
     QFETCH(QString, copied);
-    const Palette palette{ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } };
+    const Palette palette = palette_in_order({ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } });
     PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)), palette,
                          name);
     show_active(window);
@@ -578,7 +593,7 @@ void TestPreviewWindow::keys_copy_the_focused_colour()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(QGuiApplication::clipboard()->text(), hex_code(palette[3]));
+    QCOMPARE(QGuiApplication::clipboard()->text(), hex_code(palette[3].color));
     QCOMPARE(swatches_of(*window)[3]->text(), QStringLiteral("\u2713"));
 }
 
@@ -625,7 +640,7 @@ void TestPreviewWindow::tells_screen_readers_what_it_shows()
     }
     QCOMPARE(picture_name, QStringLiteral("Picture: coffee.png"));
     QStringList expected;
-    for (const RgbColor &color : palette)
+    for (const RgbColor &color : colors_of(palette))
         expected << QStringLiteral("Copy %1").arg(hex_code(color));
     QCOMPARE(swatch_names, expected);
 

@@ -39,10 +39,13 @@ std::vector<std::pair<QRgb, int>> ten_runs()
 
 Palette ten_palette()
 {
-    Palette palette;
-    for (const auto &[color, count] : ten_runs())
-        palette.push_back({ qRed(color), qGreen(color), qBlue(color) });
-    return palette;
+    std::vector<RgbColor> colors;
+    std::vector<long long> pixels;
+    for (const auto &[color, count] : ten_runs()) {
+        colors.push_back({ qRed(color), qGreen(color), qBlue(color) });
+        pixels.push_back(count);
+    }
+    return palette_of(colors, pixels);
 }
 
 QByteArray ten_codes()

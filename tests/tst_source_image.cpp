@@ -1,5 +1,5 @@
-#include "decoding/source_image.h"
 #include "fixtures.h"
+#include "picture/source_image.h"
 
 #include <QColorSpace>
 #include <QTest>

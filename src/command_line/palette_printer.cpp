@@ -1,6 +1,5 @@
 #include "palette_printer.h"
 
-#include "extract_colors.h"
 #include "palette_text.h"
 
 #include <QFileInfo>
@@ -9,36 +8,16 @@
 #include <QJsonObject>
 #include <QStringList>
 
-#include <array>
 #include <cmath>
-#include <numeric>
-#include <utility>
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr std::array<std::pair<QLatin1StringView, PaletteFormat>, 5> format_names{ {
-        { "hex"_L1, PaletteFormat::hex },
-        { "css"_L1, PaletteFormat::css },
-        { "gpl"_L1, PaletteFormat::gpl },
-        { "json"_L1, PaletteFormat::json },
-        { "jsonl"_L1, PaletteFormat::jsonl },
-} };
 // Wide enough to see the colour at a glance, and the codes after it line up at the next tab.
 constexpr auto swatch_block = "      "_L1;
 // Shares in jsonl to a hundredth of a percent: finer says nothing about a palette.
 constexpr double share_precision = 10'000.0;
-
-// How much of the picture each colour covers: its pixels among those the clustering saw.
-std::vector<double> shares(const std::vector<long long> &counts)
-{
-    const double pixels = double(std::accumulate(counts.begin(), counts.end(), 0LL));
-    std::vector<double> result;
-    for (const long long count : counts)
-        result.push_back(pixels > 0 ? double(count) / pixels : 0.0);
-    return result;
-}
 
 QString colored_block(const RgbColor &color)
 {
@@ -63,17 +42,14 @@ QString jsonl_record(const QString &file, const QJsonObject &members)
     return name.chopped(1) + u',' + rest.mid(1) + u'\n';
 }
 
-QJsonArray jsonl_colors(const PaletteExtraction &extraction)
+QJsonArray jsonl_colors(const Palette &palette)
 {
-    const std::vector<double> color_shares = shares(extraction.counts);
     QJsonArray colors;
-    for (std::size_t i = 0; i < extraction.palette.size(); ++i) {
-        const double share = i < color_shares.size() ? color_shares[i] : 0.0;
+    for (const Swatch &swatch : palette)
         colors.append(QJsonObject{
-                { u"hex"_s, hex_code(extraction.palette[i]) },
-                { u"share"_s, std::round(share * share_precision) / share_precision },
+                { u"hex"_s, hex_code(swatch.color) },
+                { u"share"_s, std::round(swatch.share * share_precision) / share_precision },
         });
-    }
     return colors;
 }
 
@@ -85,25 +61,16 @@ QString picture_name(const QString &file)
 
 } // namespace
 
-std::optional<PaletteFormat> palette_format_named(const QString &name)
-{
-    for (const auto &[format_name, format] : format_names) {
-        if (name == format_name)
-            return format;
-    }
-    return std::nullopt;
-}
-
 PalettePrinter::PalettePrinter(PaletteFormat format, bool several_files, bool colored)
     : format(format), several_files(several_files), colored(colored)
 {
 }
 
-QString PalettePrinter::palette_text(const QString &file, const PaletteExtraction &extraction) const
+QString PalettePrinter::palette_text(const QString &file, const Palette &palette) const
 {
     if (format == PaletteFormat::jsonl)
-        return jsonl_record(file, QJsonObject{ { u"colors"_s, jsonl_colors(extraction) } });
-    return headed(file, text_of(file, extraction));
+        return jsonl_record(file, QJsonObject{ { u"colors"_s, jsonl_colors(palette) } });
+    return headed(file, text_of(file, palette));
 }
 
 QString PalettePrinter::failure_text(const QString &file, const QString &description) const
@@ -113,9 +80,8 @@ QString PalettePrinter::failure_text(const QString &file, const QString &descrip
     return jsonl_record(file, QJsonObject{ { u"error"_s, description } });
 }
 
-QString PalettePrinter::text_of(const QString &file, const PaletteExtraction &extraction) const
+QString PalettePrinter::text_of(const QString &file, const Palette &palette) const
 {
-    const Palette &palette = extraction.palette;
     switch (format) {
     case PaletteFormat::hex:
         return palette_codes(palette);
@@ -129,20 +95,17 @@ QString PalettePrinter::text_of(const QString &file, const PaletteExtraction &ex
     case PaletteFormat::jsonl:
         break;
     }
-    return swatches(extraction);
+    return swatches(palette);
 }
 
-// Code, tab, whole percent, as the swatches' tooltips round it: "f2cb68\t27%".
-QString PalettePrinter::swatches(const PaletteExtraction &extraction) const
+// Code, tab, whole percent, as the swatch's tooltip shows it: "f2cb68\t27%".
+QString PalettePrinter::swatches(const Palette &palette) const
 {
-    const std::vector<double> color_shares = shares(extraction.counts);
     QString text;
-    for (std::size_t i = 0; i < extraction.palette.size(); ++i) {
-        const RgbColor &color = extraction.palette[i];
-        const double share = i < color_shares.size() ? color_shares[i] : 0.0;
+    for (const Swatch &swatch : palette) {
         if (colored)
-            text += colored_block(color);
-        text += u"%1\t%2%\n"_s.arg(hex_code(color)).arg(std::lround(share * 100));
+            text += colored_block(swatch.color);
+        text += u"%1\t%2%\n"_s.arg(hex_code(swatch.color)).arg(swatch.percent);
     }
     return text;
 }

@@ -1,7 +1,7 @@
 #include "picture_input.h"
 
-#include "decoding/image_error.h"
 #include "decoding/open_image.h"
+#include "picture/image_error.h"
 
 #include <QBuffer>
 #include <QFile>

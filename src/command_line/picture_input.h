@@ -1,7 +1,7 @@
 #ifndef PICTURE_INPUT_H
 #define PICTURE_INPUT_H
 
-#include "decoding/source_image.h"
+#include "picture/source_image.h"
 
 class QString;
 

@@ -1,6 +1,7 @@
 #include "print_command.h"
 
 #include "extract_colors.h"
+#include "palette_printer.h"
 #include "picture_input.h"
 #include "print_options.h"
 
@@ -55,7 +56,7 @@ bool print_palettes(const PrintOptions &options)
     bool all_printed = true;
     for (const QString &file : files) {
         try {
-            out << printer.palette_text(file, extract_palette(open_picture(file)));
+            out << printer.palette_text(file, extract_palette(open_picture(file)).palette);
         } catch (const std::exception &error) {
             all_printed = false;
             const QString description = QString::fromUtf8(error.what());

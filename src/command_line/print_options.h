@@ -1,14 +1,14 @@
 #ifndef PRINT_OPTIONS_H
 #define PRINT_OPTIONS_H
 
-#include "palette_printer.h"
+#include "palette_format.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
 
 // The program's own options, which ask for palettes printed on the terminal instead of the
 // windows. Read before there is an application object: without one of them, the arguments are
-// Qt's and the windows', as they have always been.
+// Qt's and the windows'.
 class PrintOptions
 {
 public:

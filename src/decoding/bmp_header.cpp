@@ -1,6 +1,6 @@
 #include "bmp_header.h"
 
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 
 #include <QIODevice>
 #include <QtEndian>

@@ -2,7 +2,7 @@
 
 #include "bmp_header.h"
 #include "byte_reader.h"
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 #include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"

@@ -1,6 +1,6 @@
 #include "cmyk_jpeg_reader.h"
 
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 #include "reader_failures.h"
 
 #include <QIODevice>

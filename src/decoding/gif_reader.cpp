@@ -1,7 +1,7 @@
 #include "gif_reader.h"
 
 #include "byte_reader.h"
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 #include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"

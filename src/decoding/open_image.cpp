@@ -4,7 +4,7 @@
 #include "bmp_reader.h"
 #include "cmyk_jpeg_reader.h"
 #include "color_profiles.h"
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 #include "decoding/image_formats.h"
 #include "gif_reader.h"
 #include "jpeg_reader.h"

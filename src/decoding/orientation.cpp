@@ -1,6 +1,6 @@
 #include "orientation.h"
 
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 
 #include <QTransform>
 #include <QtEndian>

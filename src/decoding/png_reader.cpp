@@ -2,7 +2,7 @@
 
 #include "byte_reader.h"
 #include "color_profiles.h"
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 #include "orientation.h"
 #include "reader_failures.h"
 #include "reduction.h"

@@ -1,6 +1,6 @@
 #include "reader_failures.h"
 
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 
 void throw_data_ends_too_soon()
 {

@@ -1,7 +1,7 @@
 #include "webp_reader.h"
 
 #include "color_profiles.h"
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 #include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"

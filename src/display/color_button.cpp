@@ -7,8 +7,6 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
 
 constexpr QSize swatch_size(120, 36);
@@ -68,9 +66,9 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
     connect(feedback_timer, &QTimer::timeout, this, &ColorButton::reset_text);
 }
 
-void ColorButton::show_share(double share)
+void ColorButton::show_share(int percent)
 {
-    const QString covered = QStringLiteral("%1 % of the picture").arg(std::lround(share * 100));
+    const QString covered = QStringLiteral("%1 % of the picture").arg(percent);
     setToolTip(QStringLiteral("%1 \u00b7 %2").arg(copy_action(hex_color), covered));
     setAccessibleDescription(covered);
 }

@@ -16,9 +16,9 @@ class ColorButton : public QPushButton
 public:
     explicit ColorButton(RgbColor color, QWidget *parent = nullptr);
 
-    // Tells in the tooltip and to screen readers how much of the picture the colour covers: a
-    // share from 0 to 1, shown as a whole percent.
-    void show_share(double share);
+    // Tells in the tooltip and to screen readers how much of the picture the colour covers, in
+    // whole percent.
+    void show_share(int percent);
     // What screen readers call the swatch: what a click does ("Copy ff0800"), and while the
     // check mark shows, what it did ("Copied ff0800").
     QString spoken_name() const;

@@ -1,8 +1,8 @@
 #include "preview_window.h"
 
 #include "color_button.h"
-#include "decoding/source_image.h"
 #include "palette_text.h"
+#include "picture/source_image.h"
 
 #include <QAccessibleWidget>
 #include <QClipboard>
@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -84,7 +83,7 @@ std::optional<QPoint> grid_step(int key)
 } // namespace
 
 PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
-                             const PictureName &picture_name, const std::vector<long long> &counts)
+                             const PictureName &picture_name)
 {
     // Installing it again is a no-op; here, so that every palette window has it.
     QAccessible::installFactory(accessible_window);
@@ -101,7 +100,7 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
     layout->setAlignment(Qt::AlignCenter);
     layout->addWidget(make_preview(image, picture_name));
     layout->addSpacing(preview_gap);
-    swatch_grid = make_swatches(palette, counts);
+    swatch_grid = make_swatches(palette);
     layout->addLayout(swatch_grid);
     setLayout(layout);
     make_copy_menu(palette, picture_name);
@@ -152,19 +151,16 @@ QLabel *PreviewWindow::make_preview(const SourceImage &image, const PictureName 
     return label;
 }
 
-QGridLayout *PreviewWindow::make_swatches(const Palette &palette,
-                                          const std::vector<long long> &counts)
+QGridLayout *PreviewWindow::make_swatches(const Palette &palette)
 {
-    const long long pixels = std::accumulate(counts.begin(), counts.end(), 0LL);
     auto *grid = new QGridLayout;
     grid->setSpacing(layout_spacing);
     // Centred under a wider picture, with the spacing between the columns and none added.
     grid->setAlignment(Qt::AlignHCenter);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const int index = static_cast<int>(i);
-        auto *swatch = new ColorButton(palette[i], this);
-        if (pixels > 0 && i < counts.size())
-            swatch->show_share(double(counts[i]) / double(pixels));
+        auto *swatch = new ColorButton(palette[i].color, this);
+        swatch->show_share(palette[i].percent);
         grid->addWidget(swatch, index / swatch_columns, index % swatch_columns);
     }
     // The most common colour has the focus when the window opens: its ring shows what Space

@@ -20,11 +20,9 @@ class PreviewWindow : public QWidget
 public:
     // Builds the window without showing it; throws ImageError if the image can't be converted.
     // The picture's name, such as its file name, is what screen readers say it shows, and names
-    // the palette copied for other programs; counts, the pixels of each colour's cluster in
-    // palette order, give each swatch its share of the picture.
+    // the palette copied for other programs.
     PreviewWindow(const SourceImage &image, const Palette &palette,
-                  const PictureName &picture_name = PictureName(),
-                  const std::vector<long long> &counts = {});
+                  const PictureName &picture_name = PictureName());
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -32,7 +30,7 @@ protected:
 
 private:
     QLabel *make_preview(const SourceImage &image, const PictureName &picture_name);
-    QGridLayout *make_swatches(const Palette &palette, const std::vector<long long> &counts);
+    QGridLayout *make_swatches(const Palette &palette);
     void make_copy_menu(const Palette &palette, const PictureName &picture_name);
     void add_menu_keys();
     void show_copy_menu_at_focus();

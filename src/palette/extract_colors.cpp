@@ -1,8 +1,8 @@
 #include "extract_colors.h"
 
 #include "clustering/kmeans.h"
-#include "decoding/image_error.h"
-#include "decoding/source_image.h"
+#include "picture/image_error.h"
+#include "picture/source_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,9 +166,9 @@ QSize clustering_size(QSize image_size)
              std::max(1, int(std::lround(image_size.height() * scale))) };
 }
 
-Palette extract_colors(const SourceImage &image, int n_colors)
+std::vector<RgbColor> extract_colors(const SourceImage &image, int n_colors)
 {
-    return extract_palette(image, n_colors).palette;
+    return colors_of(extract_palette(image, n_colors).palette);
 }
 
 PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
@@ -191,6 +191,6 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
     std::transform(clusters.centres.begin(), clusters.centres.end(), colors.begin(), truncated);
     const std::vector<long long> counts = cluster_counts(clusters, distinct);
     const std::vector<std::size_t> order = palette_order(colors, counts);
-    return { in_order(colors, order), in_order(counts, order), clusters.inertia,
+    return { palette_of(in_order(colors, order), in_order(counts, order)), clusters.inertia,
              clusters.iterations };
 }

@@ -14,20 +14,18 @@ constexpr int default_color_count = 10;
 // The n_colors dominant colours of the image, the one that covers the most pixels first.
 // Throws ImageError when the image can't be converted or has fewer pixels than colours (pixels
 // less than half opaque don't count).
-Palette extract_colors(const SourceImage &image, int n_colors = default_color_count);
+std::vector<RgbColor> extract_colors(const SourceImage &image, int n_colors = default_color_count);
 
-// A palette with the figures of the clustering that made it: how much of the picture each
-// colour stands for, and for measuring its quality.
+// A palette, each swatch with the pixels of its colour's cluster (the counts that ordered it),
+// and the figures of the clustering that made it, for measuring its quality.
 struct PaletteExtraction
 {
     Palette palette;
-    // The pixels of each colour's cluster, in palette order: the counts that ordered it.
-    std::vector<long long> counts;
     double inertia = 0.0; // sum of squared distances from each pixel to its cluster's centre
     int iterations = 0; // Lloyd iterations of all initialisations together
 };
 
-// What extract_colors does, with its figures.
+// What extract_colors does, with each colour's share and the clustering's figures.
 PaletteExtraction extract_palette(const SourceImage &image, int n_colors = default_color_count);
 
 // The size at which an image is clustered: fitted within 150 x 150, keeping its aspect ratio as

@@ -29,14 +29,14 @@ QString one_line(const QString &name)
 
 QString palette_codes(const Palette &palette)
 {
-    return lines(hex_codes(palette));
+    return lines(hex_codes(colors_of(palette)));
 }
 
 QString css_palette(const Palette &palette)
 {
     QStringList rule{ u":root {"_s };
     for (std::size_t i = 0; i < palette.size(); ++i)
-        rule << u"  --color-%1: #%2;"_s.arg(i + 1).arg(hex_code(palette[i]));
+        rule << u"  --color-%1: #%2;"_s.arg(i + 1).arg(hex_code(palette[i].color));
     rule << u"}"_s;
     return lines(rule);
 }
@@ -46,7 +46,7 @@ QString gimp_palette(const Palette &palette, const QString &name)
     QStringList file{ u"GIMP Palette"_s, u"Name: "_s + one_line(name),
                       u"Columns: %1"_s.arg(gimp_columns), u"#"_s };
     // Components right-aligned in three places, as GIMP writes its own palettes.
-    for (const RgbColor &color : palette)
+    for (const RgbColor &color : colors_of(palette))
         file << u"%1 %2 %3\t%4"_s.arg(color.red, 3)
                         .arg(color.green, 3)
                         .arg(color.blue, 3)
@@ -56,6 +56,6 @@ QString gimp_palette(const Palette &palette, const QString &name)
 
 QString json_palette(const Palette &palette)
 {
-    const QJsonDocument codes(QJsonArray::fromStringList(hex_codes(palette)));
+    const QJsonDocument codes(QJsonArray::fromStringList(hex_codes(colors_of(palette))));
     return QString::fromUtf8(codes.toJson(QJsonDocument::Compact)) + u'\n';
 }

@@ -3,9 +3,9 @@
 #include "accessible_button.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
-#include "decoding/source_image.h"
 #include "extract_colors.h"
 #include "pasted_image.h"
+#include "picture/source_image.h"
 #include "preview_window.h"
 #include "window_placement.h"
 
@@ -304,10 +304,9 @@ void DropZone::process_image(const SourceImage &image, const PictureName &pictur
 {
     // Closed before the extraction starts, so that a failure leaves no palette window open.
     close_preview_window();
-    // The palette with its clusters' counts, which give each swatch its share of the picture.
+    // The palette's swatches, each with its share of the picture.
     const PaletteExtraction extraction = extract_palette(image);
-    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name,
-                                                     extraction.counts);
+    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name);
     preview_window->addAction(paste_action);
     open_beside_drop_window();
     preview_window->show();

@@ -1,8 +1,8 @@
 #include "pasted_image.h"
 
-#include "decoding/image_error.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
+#include "picture/image_error.h"
 
 #include <QBuffer>
 #include <QMimeData>

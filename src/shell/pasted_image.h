@@ -1,7 +1,7 @@
 #ifndef PASTED_IMAGE_H
 #define PASTED_IMAGE_H
 
-#include "decoding/source_image.h"
+#include "picture/source_image.h"
 
 class QMimeData;
 

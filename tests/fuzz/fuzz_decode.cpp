@@ -2,9 +2,9 @@
 // widgets and no clustering. A refusal (ImageError) is the expected outcome for most inputs;
 // anything else is a finding.
 
-#include "decoding/image_error.h"
 #include "decoding/open_image.h"
 #include "fuzz_input.h"
+#include "picture/image_error.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #ifndef OPEN_IMAGE_H
 #define OPEN_IMAGE_H
 
-#include "decoding/source_image.h"
+#include "picture/source_image.h"
 
 class QImage;
 class QIODevice;

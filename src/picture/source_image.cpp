@@ -1,6 +1,6 @@
-#include "decoding/source_image.h"
+#include "picture/source_image.h"
 
-#include "decoding/image_error.h"
+#include "picture/image_error.h"
 
 #include <QColorSpace>
 

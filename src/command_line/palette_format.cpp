@@ -1,0 +1,27 @@
+#include "palette_format.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr std::array<std::pair<QLatin1StringView, PaletteFormat>, 5> format_names{ {
+        { "hex"_L1, PaletteFormat::hex },
+        { "css"_L1, PaletteFormat::css },
+        { "gpl"_L1, PaletteFormat::gpl },
+        { "json"_L1, PaletteFormat::json },
+        { "jsonl"_L1, PaletteFormat::jsonl },
+} };
+
+} // namespace
+
+std::optional<PaletteFormat> palette_format_named(const QString &name)
+{
+    for (const auto &[format_name, format] : format_names) {
+        if (name == format_name)
+            return format;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,21 @@
+#ifndef PALETTE_FORMAT_H
+#define PALETTE_FORMAT_H
+
+#include <QString>
+
+#include <optional>
+
+// The forms in which the terminal route prints a palette.
+enum class PaletteFormat {
+    swatches, // each colour's code and share, beside a block of the colour on a terminal
+    hex,
+    css,
+    gpl,
+    json,
+    jsonl, // one JSON object a line per file, its name inside
+};
+
+// The format that --format names, none for a name it doesn't know.
+std::optional<PaletteFormat> palette_format_named(const QString &name);
+
+#endif // PALETTE_FORMAT_H
