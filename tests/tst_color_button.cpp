@@ -106,8 +106,9 @@ void TestColorButton::tells_screen_readers_what_it_does()
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&button);
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::Button);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800"));
-    QCOMPARE(button.toolTip(), QStringLiteral("Copy ff0800"));
+    // Its code, and for those to whom a code says nothing, the colour's everyday name.
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800, bright red"));
+    QCOMPARE(button.toolTip(), QStringLiteral("Copy ff0800, bright red"));
 
     // A screen reader presses it as a click does; while the check mark shows, the name says
     // that the code was copied, and it goes back with the label.
@@ -115,9 +116,9 @@ void TestColorButton::tells_screen_readers_what_it_does()
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ff0800"));
     QCOMPARE(button.text(), QStringLiteral("\u2713"));
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copied ff0800"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copied ff0800, bright red"));
     QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("ff0800"), 5000);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ff0800, bright red"));
 }
 
 void TestColorButton::tells_screen_readers_each_change_once()
@@ -127,12 +128,12 @@ void TestColorButton::tells_screen_readers_each_change_once()
     ColorButton button(RgbColor{ 255, 8, 0 });
     screen_reader->clear();
 
-    // "Copied ff0800" once; a second click while it shows changes nothing to tell.
+    // "Copied ff0800, bright red" once; a second click while it shows changes nothing to tell.
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(screen_reader->count(QAccessible::NameChanged, &button), 1);
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(screen_reader->count(QAccessible::NameChanged, &button), 1);
-    // And "Copy ff0800" once again.
+    // And "Copy ff0800, bright red" once again.
     QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("ff0800"), 5000);
     QCOMPARE(screen_reader->count(QAccessible::NameChanged, &button), 2);
 }

@@ -478,7 +478,7 @@ void TestDropZone::swatches_share_the_picture()
     QVERIFY(drop_file(image_path()));
     const auto *grid = open_palette_windows().value(0)->findChild<QGridLayout *>();
     const QRegularExpression tip(
-            QStringLiteral("^Copy ([0-9a-f]{6}) \u00b7 (\\d+) % of the picture$"));
+            QStringLiteral("^Copy ([0-9a-f]{6}), [a-z ]+ \u00b7 (\\d+) % of the picture$"));
     QList<int> shares;
     for (int i = 0; i < 10; ++i) {
         const auto *swatch =

@@ -382,14 +382,17 @@ void TestPreviewWindow::swatches_tell_their_share()
             palette_of({ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } }, counts);
     const PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)),
                                palette);
+    // Each with its code and everyday name: "Copy f2cb68, yellow orange · 27 % of the picture".
+    const QStringList described{ QStringLiteral("f2cb68, yellow orange"),
+                                 QStringLiteral("0a0b0c, black"),
+                                 QStringLiteral("ff0800, bright red") };
     const auto *grid = window.findChild<QGridLayout *>();
     for (int i = 0; i < shares.size(); ++i) {
         auto *swatch = qobject_cast<ColorButton *>(grid->itemAtPosition(i / 2, i % 2)->widget());
         const QString covered = shares[i] + QStringLiteral(" % of the picture");
-        QCOMPARE(swatch->toolTip(),
-                 QStringLiteral("Copy %1 \u00b7 %2").arg(hex_code(palette[i].color), covered));
+        QCOMPARE(swatch->toolTip(), QStringLiteral("Copy %1 \u00b7 %2").arg(described[i], covered));
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(swatch);
-        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ") + swatch->hex_color);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Copy ") + described[i]);
         QCOMPARE(accessible->text(QAccessible::Description), covered);
         QCOMPARE(swatch->text(), swatch->hex_color);
     }
@@ -641,16 +644,18 @@ void TestPreviewWindow::tells_screen_readers_what_it_shows()
     QCOMPARE(picture_name, QStringLiteral("Picture: coffee.png"));
     QStringList expected;
     for (const RgbColor &color : colors_of(palette))
-        expected << QStringLiteral("Copy %1").arg(hex_code(color));
+        expected << QStringLiteral("Copy %1, %2").arg(hex_code(color), everyday_name(color));
     QCOMPARE(swatch_names, expected);
 
     // While the check mark shows, the swatch's name says what happened; then it goes back.
     ColorButton *copied = swatches_of(window)[2];
+    const QString described =
+            copied->hex_color + QStringLiteral(", ") + everyday_name(copied->color);
     QAccessibleInterface *swatch = QAccessible::queryAccessibleInterface(copied);
     QTest::mouseClick(copied, Qt::LeftButton);
-    QCOMPARE(swatch->text(QAccessible::Name), QStringLiteral("Copied %1").arg(copied->hex_color));
+    QCOMPARE(swatch->text(QAccessible::Name), QStringLiteral("Copied ") + described);
     QTRY_COMPARE_WITH_TIMEOUT(copied->text(), copied->hex_color, 5000);
-    QCOMPARE(swatch->text(QAccessible::Name), QStringLiteral("Copy %1").arg(copied->hex_color));
+    QCOMPARE(swatch->text(QAccessible::Name), QStringLiteral("Copy ") + described);
 }
 
 void TestPreviewWindow::names_the_picture_data()
@@ -676,7 +681,11 @@ void TestPreviewWindow::names_the_picture()
     QFETCH(QString, picture_label);
     const PreviewWindow window(SourceImage(fixtures::photo_like_image(QSize(60, 40))), ten_colors(),
                                picture);
-    QCOMPARE(window.accessibleDescription(), description);
+    // Then the colours by name, in the swatches' order.
+    QStringList names;
+    for (const RgbColor &color : ten_rgb_colors())
+        names << everyday_name(color);
+    QCOMPARE(window.accessibleDescription(), description + QStringLiteral(": ") + names.join(", "));
     QCOMPARE(preview_label(window)->accessibleName(), picture_label);
 }
 

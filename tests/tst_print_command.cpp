@@ -56,12 +56,17 @@ QByteArray ten_codes()
 // The jsonl record of the ten colours' picture, its shares their counts.
 QByteArray jsonl_of_ten(const QByteArray &file)
 {
-    return R"({"file":")" + file
-            + R"(","colors":[{"hex":"ff0000","share":0.19},{"hex":"00ff00","share":0.15},)"
-              R"({"hex":"0000ff","share":0.13},{"hex":"ffff00","share":0.11},)"
-              R"({"hex":"00ffff","share":0.1},{"hex":"ff00ff","share":0.09},)"
-              R"({"hex":"ffffff","share":0.08},{"hex":"000000","share":0.06},)"
-              R"({"hex":"808080","share":0.05},{"hex":"ff8000","share":0.04}]})"
+    return R"({"file":")" + file + R"(","colors":[)"
+            + R"({"hex":"ff0000","name":"bright red","share":0.19},)"
+              R"({"hex":"00ff00","name":"bright green","share":0.15},)"
+              R"({"hex":"0000ff","name":"blue","share":0.13},)"
+              R"({"hex":"ffff00","name":"yellow","share":0.11},)"
+              R"({"hex":"00ffff","name":"pale blue","share":0.1},)"
+              R"({"hex":"ff00ff","name":"purple pink","share":0.09},)"
+              R"({"hex":"ffffff","name":"white","share":0.08},)"
+              R"({"hex":"000000","name":"black","share":0.06},)"
+              R"({"hex":"808080","name":"grey","share":0.05},)"
+              R"({"hex":"ff8000","name":"orange","share":0.04}]})"
               "\n";
 }
 
@@ -204,9 +209,11 @@ void TestPrintCommand::prints_data()
 
     const Palette ten = ten_palette();
     QTest::newRow("one file") << QStringList{ u"--print"_s, u"ten.png"_s } << QByteArray()
-                              << QByteArray("ff0000\t19%\n00ff00\t15%\n0000ff\t13%\nffff00\t11%\n"
-                                            "00ffff\t10%\nff00ff\t9%\nffffff\t8%\n000000\t6%\n"
-                                            "808080\t5%\nff8000\t4%\n")
+                              << QByteArray("ff0000\t19%\tbright red\n00ff00\t15%\tbright green\n"
+                                            "0000ff\t13%\tblue\nffff00\t11%\tyellow\n"
+                                            "00ffff\t10%\tpale blue\nff00ff\t9%\tpurple pink\n"
+                                            "ffffff\t8%\twhite\n000000\t6%\tblack\n"
+                                            "808080\t5%\tgrey\nff8000\t4%\torange\n")
                               << QByteArray() << 0;
     QTest::newRow("hex") << QStringList{ u"--print"_s, u"--format"_s, u"hex"_s, u"ten.png"_s }
                          << QByteArray() << ten_codes() << QByteArray() << 0;
@@ -361,7 +368,9 @@ void TestPrintCommand::matches_palette_window()
     QString swatches;
     for (const ColorButton *swatch : shown_swatches()) {
         const QString share = swatch->accessibleDescription().section(u' ', 0, 0);
-        swatches += u"%1\t%2%\n"_s.arg(swatch->hex_color, share);
+        // "Copy f2cb68, yellow orange \u00b7 27 % of the picture"
+        const QString name = swatch->toolTip().section(u", "_s, 1).section(u" \u00b7"_s, 0, 0);
+        swatches += u"%1\t%2%\t%3\n"_s.arg(swatch->hex_color, share, name);
     }
     QCOMPARE(QString::fromUtf8(run({ u"--print"_s, name }).out), swatches);
 
@@ -383,9 +392,9 @@ void TestPrintCommand::colors_on_a_terminal_data()
     QTest::addColumn<QString>("no_color");
     QTest::addColumn<QByteArray>("first_line");
 
-    const QByteArray colored = "\x1b[48;2;255;0;0m      \x1b[0m ff0000\t19%";
+    const QByteArray colored = "\x1b[48;2;255;0;0m      \x1b[0m ff0000\t19%\tbright red";
     QTest::newRow("NO_COLOR unset") << QString() << colored;
-    QTest::newRow("NO_COLOR set") << u"1"_s << QByteArray("ff0000\t19%");
+    QTest::newRow("NO_COLOR set") << u"1"_s << QByteArray("ff0000\t19%\tbright red");
     // no-color.org: only a value that is not empty counts.
     QTest::newRow("NO_COLOR empty") << u""_s << colored;
 }

@@ -48,6 +48,7 @@ QJsonArray jsonl_colors(const Palette &palette)
     for (const Swatch &swatch : palette)
         colors.append(QJsonObject{
                 { u"hex"_s, hex_code(swatch.color) },
+                { u"name"_s, everyday_name(swatch.color) },
                 { u"share"_s, std::round(swatch.share * share_precision) / share_precision },
         });
     return colors;
@@ -98,14 +99,17 @@ QString PalettePrinter::text_of(const QString &file, const Palette &palette) con
     return swatches(palette);
 }
 
-// Code, tab, whole percent, as the swatch's tooltip shows it: "f2cb68\t27%".
+// Code, tab, whole percent, tab, everyday name, as the swatch's tooltip shows them:
+// "f2cb68\t27%\tyellow orange".
 QString PalettePrinter::swatches(const Palette &palette) const
 {
     QString text;
     for (const Swatch &swatch : palette) {
         if (colored)
             text += colored_block(swatch.color);
-        text += u"%1\t%2%\n"_s.arg(hex_code(swatch.color)).arg(swatch.percent);
+        text += u"%1\t%2%\t%3\n"_s.arg(hex_code(swatch.color))
+                        .arg(swatch.percent)
+                        .arg(everyday_name(swatch.color));
     }
     return text;
 }

@@ -18,10 +18,10 @@ constexpr QChar check_mark(0x2713);
 constexpr int focus_ring_width = 2;
 
 // What a click does, for screen readers and as a hint; the label alone is a bare code and, for a
-// moment after a click, a check mark.
-QString copy_action(const QString &hex_color)
+// moment after a click, a check mark. The colour's name tells those to whom a code says nothing.
+QString copy_action(const QString &described_color)
 {
-    return QStringLiteral("Copy %1").arg(hex_color);
+    return QStringLiteral("Copy %1").arg(described_color);
 }
 
 // A push button named by what it does, or has just done: a name that follows the label, so that
@@ -47,6 +47,7 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
       color(color),
       hex_color(hex_code(color)),
       original_text(hex_color),
+      described_color(QStringLiteral("%1, %2").arg(hex_color, everyday_name(color))),
       feedback_timer(new QTimer(this))
 {
     // Installing it again is a no-op; here, so that every swatch has it.
@@ -54,7 +55,7 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
     setText(hex_color);
     setFixedSize(swatch_size);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(copy_action(hex_color));
+    setToolTip(copy_action(described_color));
     // Reached with Tab or the arrow keys and pressed with the space bar or Enter, never by Enter
     // as a dialog's default.
     setFocusPolicy(Qt::StrongFocus);
@@ -69,15 +70,15 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
 void ColorButton::show_share(int percent)
 {
     const QString covered = QStringLiteral("%1 % of the picture").arg(percent);
-    setToolTip(QStringLiteral("%1 \u00b7 %2").arg(copy_action(hex_color), covered));
+    setToolTip(QStringLiteral("%1 \u00b7 %2").arg(copy_action(described_color), covered));
     setAccessibleDescription(covered);
 }
 
 QString ColorButton::spoken_name() const
 {
     if (text() == original_text)
-        return copy_action(hex_color);
-    return QStringLiteral("Copied %1").arg(hex_color);
+        return copy_action(described_color);
+    return QStringLiteral("Copied %1").arg(described_color);
 }
 
 void ColorButton::keyPressEvent(QKeyEvent *event)

@@ -37,6 +37,7 @@ private:
     QString _get_style(bool is_checkmark = false) const;
 
     const QString original_text;
+    const QString described_color; // the code and the everyday name: "f2cb68, yellow orange"
     QTimer *const feedback_timer;
 };
 

@@ -80,6 +80,15 @@ std::optional<QPoint> grid_step(int key)
     }
 }
 
+// The palette in words, for a screen reader's first look at the window: "brown, dark brown, ...".
+QString color_names(const Palette &palette)
+{
+    QStringList names;
+    for (const Swatch &swatch : palette)
+        names << everyday_name(swatch.color);
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
@@ -88,8 +97,8 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
     // Installing it again is a no-op; here, so that every palette window has it.
     QAccessible::installFactory(accessible_window);
     setWindowTitle(QStringLiteral("Color Palette"));
-    setAccessibleDescription(QStringLiteral("Dominant colours of %1, the most common first")
-                                     .arg(picture_name.in_sentence()));
+    setAccessibleDescription(QStringLiteral("Dominant colours of %1, the most common first: %2")
+                                     .arg(picture_name.in_sentence(), color_names(palette)));
     setStyleSheet(
             QStringLiteral("QWidget { background-color: palette(window); color: palette(text); }"));
 

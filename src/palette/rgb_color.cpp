@@ -1,5 +1,7 @@
 #include "rgb_color.h"
 
+#include "naming/color_name.h"
+
 QString hex_code(const RgbColor &color)
 {
     return QStringLiteral("%1%2%3")
@@ -14,4 +16,10 @@ QStringList hex_codes(const std::vector<RgbColor> &colors)
     for (const RgbColor &color : colors)
         codes << hex_code(color);
     return codes;
+}
+
+QString everyday_name(const RgbColor &color)
+{
+    const std::string_view name = color_name(color.red, color.green, color.blue);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }

@@ -20,5 +20,7 @@ struct RgbColor
 QString hex_code(const RgbColor &color);
 // The codes of the colours, in their order.
 QStringList hex_codes(const std::vector<RgbColor> &colors);
+// The colour's everyday name ("light orange"), for people to whom a code says nothing.
+QString everyday_name(const RgbColor &color);
 
 #endif // RGB_COLOR_H
