@@ -2,10 +2,13 @@
 // a drop does, and prints one line, its outcome: "picture W x H, decoded w x h, HASH" (a hash of
 // the decoded pixels) or "refused: DESCRIPTION".
 //
-//   decode_probe [--before FILE] [--memory-limit-mb N] FILE
+//   decode_probe [--before FILE] [--memory-limit-mb N] [--peak-limit-mb N] FILE
 //
 // --before decodes another file first, in the same process; --memory-limit-mb caps the address
-// space that the decode may add (setrlimit), here alone.
+// space that the decode may add (setrlimit), here alone; --peak-limit-mb prints "over the memory
+// limit" in place of the outcome where the decode's peak of resident memory went beyond it. The
+// cap finds a decode that fails on what it can't allocate; the peak finds what a library
+// allocates, fills and lets go of without a word, as LittleCMS does for a profile it can't read.
 
 #include "decoding/image_error.h"
 #include "decoding/open_image.h"
@@ -43,6 +46,14 @@ void start_conversion_threads()
     QImage warm_up(2000, 2000, QImage::Format_ARGB32);
     warm_up.fill(Qt::red);
     (void)warm_up.convertToFormat(QImage::Format_RGB32);
+}
+
+// The most resident memory the process has held so far, from the kernel's own count.
+qint64 peak_resident_bytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
 }
 
 bool limit_address_space(qint64 megabytes)
@@ -95,7 +106,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption memory_limit(QStringLiteral("memory-limit-mb"),
                                           QStringLiteral("address space the decode may add"),
                                           QStringLiteral("megabytes"));
-    parser.addOptions({ before, memory_limit });
+    const QCommandLineOption peak_limit(QStringLiteral("peak-limit-mb"),
+                                        QStringLiteral("resident memory the decode may add"),
+                                        QStringLiteral("megabytes"));
+    parser.addOptions({ before, memory_limit, peak_limit });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the file to decode"));
     parser.process(application);
     if (parser.positionalArguments().size() != 1)
@@ -109,6 +123,12 @@ int main(int argc, char *argv[])
         out << "cannot limit the address space\n";
         return 2;
     }
-    out << outcome(parser.positionalArguments().constFirst()) << '\n';
+    const qint64 peak_before = peak_resident_bytes();
+    const QString result = outcome(parser.positionalArguments().constFirst());
+    const qint64 added_mb = (peak_resident_bytes() - peak_before) >> 20;
+    if (parser.isSet(peak_limit) && added_mb > parser.value(peak_limit).toLongLong())
+        out << "over the memory limit: " << added_mb << " MB more\n";
+    else
+        out << result << '\n';
     return 0;
 }

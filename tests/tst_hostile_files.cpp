@@ -15,6 +15,10 @@ namespace {
 // less, whatever its header declares.
 constexpr int memory_limit_mb = 100;
 
+// How much resident memory a decode of a picture of a few pixels may add: its profile and its
+// text, whatever they declare, take no more than its pixels.
+constexpr int small_picture_limit_mb = 20;
+
 // The widest row the cap allows: one row of 256 megapixels.
 constexpr int widest_row = 256'000'000;
 
@@ -125,6 +129,8 @@ private slots:
     void outcome_depends_on_the_file_alone();
     void bombs_stay_under_a_memory_limit_data();
     void bombs_stay_under_a_memory_limit();
+    void profiles_and_text_take_no_more_than_the_picture_data();
+    void profiles_and_text_take_no_more_than_the_picture();
     void refusals_say_what_is_wrong_data();
     void refusals_say_what_is_wrong();
     void gif_indices_beyond_the_table_are_opaque_black_data();
@@ -209,6 +215,49 @@ void TestHostileFiles::bombs_stay_under_a_memory_limit()
     QVERIFY2(result.startsWith(outcome), qPrintable(result));
 }
 
+void TestHostileFiles::profiles_and_text_take_no_more_than_the_picture_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("plain");
+
+    // Every road a profile takes to LittleCMS. LittleCMS allocated and zeroed the table before
+    // finding no data for it (505 MB and 5 s for the PNG), then ignored the profile.
+    const QImage picture = fixtures::photo_like_image(QSize(16, 12));
+    const QByteArray rgb_bomb = fixtures::lut_profile_bomb(fixtures::ProfileBomb::rgb);
+    for (const char *format : { "png", "webp", "jpeg" }) {
+        const QByteArray plain = fixtures::encoded(picture, format, 100);
+        QTest::addRow("profile bomb: %s", format)
+                << fixtures::with_icc_profile(plain, rgb_bomb) << plain;
+    }
+    const QByteArray bitmap = fixtures::bitmap(picture, { .header_size = 124 });
+    QTest::newRow("profile bomb: bitmap") << fixtures::with_icc_profile(bitmap, rgb_bomb) << bitmap;
+    const QByteArray inks = fixtures::cmyk_jpeg({ { 200, 40, 0, 10 }, { 0, 0, 0, 255 } }, 2);
+    QTest::newRow("profile bomb: cmyk jpeg") << fixtures::with_icc_profile(
+            inks, fixtures::lut_profile_bomb(fixtures::ProfileBomb::cmyk))
+                                             << inks;
+    // Twenty zTXt chunks of 8 MB each: Qt's header read kept those before the pixels, libpng
+    // those after them.
+    const QByteArray png = fixtures::encoded(picture, "png");
+    QTest::newRow("compressed text before the pixels")
+            << fixtures::with_compressed_text(png, 20, true) << png;
+    QTest::newRow("compressed text after the pixels")
+            << fixtures::with_compressed_text(png, 20, false) << png;
+}
+
+void TestHostileFiles::profiles_and_text_take_no_more_than_the_picture()
+{
+    if (address_sanitizer)
+        QSKIP("AddressSanitizer's own memory is counted in the resident memory");
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, plain);
+    const QStringList limit{ QStringLiteral("--peak-limit-mb"),
+                             QString::number(small_picture_limit_mb) };
+
+    const QString expected = probe(limit + QStringList{ write(QStringLiteral("plain"), plain) });
+    QVERIFY2(expected.startsWith(QLatin1String("picture")), qPrintable(expected));
+    QCOMPARE(probe(limit + QStringList{ write(QStringLiteral("hostile"), file) }), expected);
+}
+
 void TestHostileFiles::refusals_say_what_is_wrong_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -235,6 +284,26 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
             << fixtures::bitmap_file(QSize(5000, 5000), { .bits = 1, .run_length = true },
                                      { 0xff000000, 0xffffffff }, QByteArray("\0\1", 2))
             << QStringLiteral("Unsupported bitmap: 1 bits a pixel, compression 2");
+    // Complete, but refused as cut short.
+    QByteArray short_header = fixtures::bitmap(fixtures::solid_image(QSize(4, 4), 0xff336699), {});
+    constexpr int header_size_at = 14;
+    short_header.replace(header_size_at, 4, QByteArray("\x08\0\0\0", 4));
+    QTest::newRow("bitmap, a header size of 8")
+            << short_header << QStringLiteral("The bitmap's header is damaged");
+    // Complete, but refused as cut short: a screen of 4 x 4 with its colour table of two
+    // entries, then the trailer.
+    QTest::newRow("gif, the trailer before any image")
+            << QByteArray("GIF89a\x04\0\x04\0\x80\0\0\xff\0\0\0\xff\0;", 20)
+            << QStringLiteral("Damaged GIF file: the file holds no picture");
+    // Refused as out of memory, for the reduced picture of no pixels that the screen made.
+    for (const QSize screen : { QSize(4, 0), QSize(185, 0) })
+        QTest::addRow("gif, a 0 x 0 frame on a %d x 0 screen", screen.width())
+                << fixtures::with_frame_size(
+                           fixtures::on_larger_screen(
+                                   fixtures::gif({ two_color_frame(QSize(1, 1), { 1 }) }, -1),
+                                   screen, QPoint(0, 0)),
+                           QSize(0, 0))
+                << QStringLiteral("Empty image: %1 x 0 pixels").arg(screen.width());
 }
 
 void TestHostileFiles::refusals_say_what_is_wrong()

@@ -19,6 +19,16 @@ constexpr int jpeg_app2 = 0xe2;
 // An APP2 segment of a profile: this name, then the piece's number and the count of pieces.
 constexpr QByteArrayView icc_marker("ICC_PROFILE\0", 12);
 
+// In a frame header (SOF0 to SOF15): the precision, the height and the width, then the count of
+// components.
+constexpr int frame_components_at = 5;
+
+// The start-of-frame markers; 0xc4, 0xc8 and 0xcc, among them, are other segments.
+bool is_frame_header(int marker)
+{
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
 bool is_standalone_jpeg_marker(int marker)
 {
     return (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01; // restart markers, TEM
@@ -60,11 +70,12 @@ bool jpeg_is_complete(QIODevice &device)
     }
 }
 
-QByteArray jpeg_icc_profile(QIODevice &device)
+JpegColors jpeg_colors(QIODevice &device)
 {
     ByteReader stream(device);
     if (stream.next() != 0xff || stream.next() != jpeg_soi)
         return {};
+    JpegColors colors;
     std::map<int, QByteArray> pieces;
     int count = 0;
     for (int marker = next_marker(stream); marker >= 0 && marker != jpeg_sos && marker != jpeg_eoi;
@@ -73,24 +84,25 @@ QByteArray jpeg_icc_profile(QIODevice &device)
         if (length < 2)
             return {};
         QByteArray segment;
-        if (marker == jpeg_app2)
+        if (marker == jpeg_app2 || is_frame_header(marker))
             for (qint64 i = 0; i < length - 2 && !stream.at_end(); ++i)
                 segment += char(stream.next());
         else if (!stream.skip(length - 2))
             return {};
+        if (is_frame_header(marker) && segment.size() > frame_components_at)
+            colors.components = quint8(segment[frame_components_at]);
         if (segment.size() > icc_marker.size() + 2 && segment.startsWith(icc_marker)) {
             count = quint8(segment[icc_marker.size() + 1]);
             pieces[quint8(segment[icc_marker.size()])] = segment.mid(icc_marker.size() + 2);
         }
     }
-    QByteArray profile;
     for (int piece = 1; piece <= count; ++piece) {
         const auto found = pieces.find(piece);
         if (found == pieces.end())
-            return {};
-        profile += found->second;
+            return { {}, colors.components };
+        colors.icc += found->second;
     }
-    return profile;
+    return colors;
 }
 
 int jpeg_scale_denominator(QSize declared)

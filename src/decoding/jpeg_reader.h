@@ -15,10 +15,18 @@ class QIODevice;
 // Reads on from the position.
 bool jpeg_is_complete(QIODevice &device);
 
-// The ICC profile that the JPEG's APP2 segments carry, its pieces joined in their order; empty
-// for none, or for pieces missing. Qt's reader drops a profile that it can't apply, bytes and
-// all. Reads on from the position.
-QByteArray jpeg_icc_profile(QIODevice &device);
+// What a JPEG's header says of its colours: the ICC profile that its APP2 segments carry, its
+// pieces joined in their order (empty for none, or for pieces missing: Qt's reader drops a
+// profile that it can't apply, bytes and all), and the number of components of its frame (1 for
+// grey, 3 for colour, 4 for inks; 0 where no frame header comes before the first scan).
+struct JpegColors
+{
+    QByteArray icc;
+    int components = 0;
+};
+
+// Reads on from the position, up to the first scan.
+JpegColors jpeg_colors(QIODevice &device);
 
 // The size to decode a JPEG at: libjpeg's DCT scaling gives a half, a quarter or an eighth of
 // the size at a fraction of the cost of a full decode; the smallest that keeps enough detail

@@ -60,32 +60,64 @@ public:
         const QSize size = reader.size();
         if (!size.isValid())
             fail(QStringLiteral("its header can't be read"));
-        check_pixel_count(size);
+        check_picture_size(size);
         return size;
     }
 
     QImageIOHandler::Transformations transformation() const { return reader.transformation(); }
 
-    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale;
-    // the file's ICC profile, where Qt's reader could not apply it, goes to color_profiles.
+    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale.
     // Qt's allocation limit, left at its default (128 MB) for the whole process, is never
     // reached: a JPEG is decoded at most at 16 MB (see jpeg_decoding_size).
-    SourceImage read(QSize declared, QSize decoding, const QByteArray &icc = {})
+    SourceImage read(QSize declared, QSize decoding)
+    {
+        return SourceImage(read_image(declared, decoding),
+                           upright_size(declared, reader.transformation()));
+    }
+
+    // The same for a JPEG of the given colours. Its ICC profile, where Qt's reader could not
+    // apply it, goes to color_profiles; one of another model than the stored numbers (a grey
+    // profile on colours, an RGB one on inks, which Qt's reader applies as it finds it) is
+    // ignored.
+    SourceImage read(QSize declared, QSize decoding, const JpegColors &colors)
+    {
+        QImage image = read_image(declared, decoding);
+        const ColorModel stored = model_of_components(colors.components);
+        if (!colors.icc.isEmpty() && profile_color_model(colors.icc) != stored)
+            image.setColorSpace(QColorSpace::SRgb);
+        else if (!colors.icc.isEmpty() && !image.colorSpace().isValid()) {
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                  : QImage::Format_RGB32);
+            apply_icc_profile(image, colors.icc, stored);
+        }
+        return SourceImage(image, upright_size(declared, reader.transformation()));
+    }
+
+private:
+    QImage read_image(QSize declared, QSize decoding)
     {
         if (decoding != declared)
             reader.setScaledSize(decoding);
         QImage image = reader.read();
         if (image.isNull())
             fail(QStringLiteral("its pixels can't be read"));
-        if (!icc.isEmpty() && !image.colorSpace().isValid()) {
-            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                  : QImage::Format_RGB32);
-            apply_icc_profile(image, icc);
-        }
-        return SourceImage(image, upright_size(declared, reader.transformation()));
+        return image;
     }
 
-private:
+    static ColorModel model_of_components(int components)
+    {
+        switch (components) {
+        case 1:
+            return ColorModel::grey;
+        case 3:
+            return ColorModel::rgb;
+        case 4:
+            return ColorModel::cmyk;
+        default:
+            return ColorModel::other;
+        }
+    }
+
     // Qt's error, unless it is the one that says nothing ("Unknown error"): then what failed.
     [[noreturn]] void fail(const QString &what) const
     {
@@ -113,20 +145,20 @@ SourceImage decode_jpeg(QIODevice &device)
 {
     check_complete(device, jpeg_is_complete);
     const qint64 start = device.pos();
-    const QByteArray icc = jpeg_icc_profile(device);
+    const JpegColors colors = jpeg_colors(device);
     device.seek(start);
     QtReader reader(device, QLatin1StringView("jpeg"));
     const QSize declared = reader.declared_size();
     const QSize decoding = jpeg_decoding_size(declared);
-    if (is_cmyk_profile(icc)) {
-        const QImage converted = read_cmyk_through_profile(device, start, declared, icc);
+    if (colors.components == 4 && profile_color_model(colors.icc) == ColorModel::cmyk) {
+        const QImage converted = read_cmyk_through_profile(device, start, declared, colors.icc);
         if (!converted.isNull())
             return SourceImage(upright_image(converted, reader.transformation()),
                                upright_size(declared, reader.transformation()));
         device.seek(start);
         return QtReader(device, QLatin1StringView("jpeg")).read(declared, decoding);
     }
-    return reader.read(declared, decoding, icc);
+    return reader.read(declared, decoding, colors);
 }
 
 // A bitmap's header is read once, for the check of its rows, its size and its reader; its
@@ -136,12 +168,12 @@ SourceImage decode_bmp(QIODevice &device)
     const std::optional<BmpHeader> header = read_bmp_header(device);
     if (!header || !header->rows_fit(bmp_rows_at(*header), device.size() - device.pos()))
         throw_data_ends_too_soon();
-    check_pixel_count(header->size);
+    check_picture_size(header->size);
     const qint64 start = device.pos();
     QImage reduced = read_bmp(device, *header);
     if (header->profile_size > 0 && header->profile_size <= max_profile_size
         && device.seek(start + BmpHeader::file_header_size + header->profile_offset))
-        apply_icc_profile(reduced, device.read(header->profile_size));
+        apply_icc_profile(reduced, device.read(header->profile_size), ColorModel::rgb);
     return SourceImage(reduced, header->size);
 }
 
@@ -152,7 +184,7 @@ SourceImage decode_webp(QIODevice &device)
     // libwebp decodes from memory; the compressed file is a small part of the decoded picture.
     const QByteArray file = device.readAll();
     const QSize canvas = webp_canvas_size(file);
-    check_pixel_count(canvas);
+    check_picture_size(canvas);
     // Its EXIF chunk turns the picture as a JPEG's tag does.
     const StoredPicture stored = read_webp(file, canvas);
     const QImageIOHandler::Transformations transformation =
@@ -161,28 +193,31 @@ SourceImage decode_webp(QIODevice &device)
                        upright_size(canvas, transformation));
 }
 
-// PNG and GIF through the tool's own readers, which reduce the rows as they come, after Qt's
-// reader has read the header for the size and the orientation.
-SourceImage decode_streamed(QIODevice &device, QLatin1StringView format)
+// A GIF through the tool's own reader, which reduces the lines as they come, after Qt's reader
+// has read the header for the size.
+SourceImage decode_gif(QIODevice &device)
 {
-    if (format == QLatin1StringView("gif"))
-        check_complete(device, gif_is_complete);
-    else
-        check_complete(device, png_chunks_fit);
+    check_complete(device, gif_is_complete);
     const qint64 start = device.pos();
-    QtReader reader(device, format);
-    const QSize declared = reader.declared_size();
-    const QImageIOHandler::Transformations read_by_qt = reader.transformation();
+    const QSize declared = QtReader(device, QLatin1StringView("gif")).declared_size();
     if (!device.seek(start))
         throw ImageError(device.errorString());
-    StoredPicture stored;
-    if (format == QLatin1StringView("gif"))
-        stored.pixels = read_gif(device, declared);
-    else
-        stored = read_png(device, declared);
+    return SourceImage(read_gif(device, declared), declared);
+}
+
+// A PNG through the tool's own reader, which reduces the rows as they come. The size comes from
+// the header chunk itself: Qt's reader, asked for it, read on and kept every text chunk on the way.
+SourceImage decode_png(QIODevice &device)
+{
+    check_complete(device, png_chunks_fit);
+    const QSize declared = png_declared_size(device);
+    if (!declared.isValid())
+        throw ImageError(QStringLiteral("Damaged PNG file: its header can't be read"));
+    check_picture_size(declared);
+    const StoredPicture stored = read_png(device, declared);
     // A PNG's eXIf chunk turns the picture as a JPEG's tag does; Qt's reader leaves it unread.
     const QImageIOHandler::Transformations transformation =
-            stored.transformation.value_or(read_by_qt);
+            stored.transformation.value_or(QImageIOHandler::TransformationNone);
     return SourceImage(upright_image(stored.pixels, transformation),
                        upright_size(declared, transformation));
 }
@@ -215,7 +250,9 @@ SourceImage decode_image(QIODevice &device)
         return decode_bmp(device);
     if (format->name == QLatin1StringView("webp"))
         return decode_webp(device);
-    return decode_streamed(device, format->name);
+    if (format->name == QLatin1StringView("gif"))
+        return decode_gif(device);
+    return decode_png(device);
 }
 
 SourceImage image_from_pixels(const QImage &pixels)

@@ -52,7 +52,8 @@ void apply_color_space(QImage &pixels, const WebPDemuxer *demuxer)
     if (WebPDemuxGetChunk(demuxer, "ICCP", 1, &chunk))
         apply_icc_profile(pixels,
                           QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes),
-                                     qsizetype(chunk.chunk.size)));
+                                     qsizetype(chunk.chunk.size)),
+                          ColorModel::rgb);
     WebPDemuxReleaseChunkIterator(&chunk);
 }
 
