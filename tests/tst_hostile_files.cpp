@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -15,8 +16,8 @@ namespace {
 // less, whatever its header declares.
 constexpr int memory_limit_mb = 100;
 
-// How much resident memory a decode of a picture of a few pixels may add: its profile and its
-// text, whatever they declare, take no more than its pixels.
+// How much resident memory a decode of a picture of a few pixels may add: its profile, its text
+// and whatever follows it in the file take no more than its pixels, whatever they declare.
 constexpr int small_picture_limit_mb = 20;
 
 // The widest row the cap allows: one row of 256 megapixels.
@@ -96,6 +97,23 @@ void add_canvas_rows()
                        "refused: Image too large: 22000 x 22000 pixels, at most 256 megapixels");
 }
 
+// A lossless WebP whose bitstream is its header and 16 bytes of nothing.
+QByteArray lossless_webp_header(QSize size)
+{
+    const auto little_endian = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    // The signature, then 14 bits for each side less one, no alpha, version 0.
+    const QByteArray bitstream = '\x2f'
+            + little_endian(quint32(size.width() - 1) | quint32(size.height() - 1) << 14)
+            + QByteArray(16, '\0');
+    const QByteArray body = "WEBPVP8L" + little_endian(quint32(bitstream.size())) + bitstream
+            + QByteArray(bitstream.size() % 2, '\0');
+    return "RIFF" + little_endian(quint32(body.size())) + body;
+}
+
 QString error_of(QByteArray file)
 {
     QBuffer buffer(&file);
@@ -129,8 +147,8 @@ private slots:
     void outcome_depends_on_the_file_alone();
     void bombs_stay_under_a_memory_limit_data();
     void bombs_stay_under_a_memory_limit();
-    void profiles_and_text_take_no_more_than_the_picture_data();
-    void profiles_and_text_take_no_more_than_the_picture();
+    void files_take_no_more_than_their_picture_data();
+    void files_take_no_more_than_their_picture();
     void refusals_say_what_is_wrong_data();
     void refusals_say_what_is_wrong();
     void gif_indices_beyond_the_table_are_opaque_black_data();
@@ -215,7 +233,7 @@ void TestHostileFiles::bombs_stay_under_a_memory_limit()
     QVERIFY2(result.startsWith(outcome), qPrintable(result));
 }
 
-void TestHostileFiles::profiles_and_text_take_no_more_than_the_picture_data()
+void TestHostileFiles::files_take_no_more_than_their_picture_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("plain");
@@ -242,9 +260,12 @@ void TestHostileFiles::profiles_and_text_take_no_more_than_the_picture_data()
             << fixtures::with_compressed_text(png, 20, true) << png;
     QTest::newRow("compressed text after the pixels")
             << fixtures::with_compressed_text(png, 20, false) << png;
+    // 40 MB after the end that its RIFF header states: the whole file was read.
+    const QByteArray webp = fixtures::encoded(picture, "webp", 100);
+    QTest::newRow("webp, 40 MB after its end") << webp + QByteArray(40 << 20, '\0') << webp;
 }
 
-void TestHostileFiles::profiles_and_text_take_no_more_than_the_picture()
+void TestHostileFiles::files_take_no_more_than_their_picture()
 {
     if (address_sanitizer)
         QSKIP("AddressSanitizer's own memory is counted in the resident memory");
@@ -284,6 +305,11 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
             << fixtures::bitmap_file(QSize(5000, 5000), { .bits = 1, .run_length = true },
                                      { 0xff000000, 0xffffffff }, QByteArray("\0\1", 2))
             << QStringLiteral("Unsupported bitmap: 1 bits a pixel, compression 2");
+    // A lossless bitstream's header: libwebp would hold the whole picture, 67 MB.
+    QTest::newRow("lossless webp, 4100 x 4100")
+            << lossless_webp_header(QSize(4100, 4100))
+            << QStringLiteral("Lossless WebP too large: 4100 x 4100 pixels, at most 16 megapixels, "
+                              "which libwebp holds whole");
     // Complete, but refused as cut short.
     QByteArray short_header = fixtures::bitmap(fixtures::solid_image(QSize(4, 4), 0xff336699), {});
     constexpr int header_size_at = 14;

@@ -29,6 +29,10 @@ constexpr qint64 signature_size = 12;
 // larger one is not believed, and its profile ignored.
 constexpr qint64 max_profile_size = 16 << 20;
 
+// A WebP's canvas size is in its first chunk (VP8X for an extended file) or the bitstream's
+// header after the chunks before it, which are short in any real file.
+constexpr qint64 webp_header_peek = 64 << 10;
+
 // Walks the file's structure from its position, and goes back there; a file cut short is
 // refused before its reader fills what is missing with colours that are not in the picture.
 template <typename Walk>
@@ -178,19 +182,31 @@ SourceImage decode_bmp(QIODevice &device)
 }
 
 // libwebp reads the canvas size: Qt's reader would allocate an animation's whole canvas to tell
-// it, before the cap could refuse it.
+// it, before the cap could refuse it. libwebp decodes from memory: the file's bytes are read as
+// far as its RIFF header says the file goes, and no further than a picture of its canvas can
+// honestly need: four bytes a pixel, as much as a lossless picture of noise takes, and 16 MB for
+// its profile and metadata.
 SourceImage decode_webp(QIODevice &device)
 {
-    // libwebp decodes from memory; the compressed file is a small part of the decoded picture.
-    const QByteArray file = device.readAll();
-    const QSize canvas = webp_canvas_size(file);
-    check_picture_size(canvas);
+    const WebpHeader header = read_webp_header(device.peek(webp_header_peek));
+    check_picture_size(header.canvas);
+    const qint64 most =
+            qint64(header.canvas.width()) * header.canvas.height() * 4 + max_profile_size;
+    // An animation's frames after the first may take more, and are never decoded.
+    if (header.file_size > most && !header.animated)
+        throw ImageError(QStringLiteral("WebP file too large for its picture: %1 MB for %2 x %3 "
+                                        "pixels, at most %4 MB")
+                                 .arg(header.file_size >> 20)
+                                 .arg(header.canvas.width())
+                                 .arg(header.canvas.height())
+                                 .arg(most >> 20));
+    const QByteArray file = device.read(std::min(header.file_size, most));
     // Its EXIF chunk turns the picture as a JPEG's tag does.
-    const StoredPicture stored = read_webp(file, canvas);
+    const StoredPicture stored = read_webp(file, header.canvas, file.size() < header.file_size);
     const QImageIOHandler::Transformations transformation =
             stored.transformation.value_or(QImageIOHandler::TransformationNone);
     return SourceImage(upright_image(stored.pixels, transformation),
-                       upright_size(canvas, transformation));
+                       upright_size(header.canvas, transformation));
 }
 
 // A GIF through the tool's own reader, which reduces the lines as they come, after Qt's reader
@@ -241,6 +257,9 @@ SourceImage open_image(const QString &path)
 
 SourceImage decode_image(QIODevice &device)
 {
+    if (!device.isSequential() && device.size() - device.pos() > max_file_bytes)
+        throw ImageError(
+                QStringLiteral("Input too large: more than %1 MB").arg(max_file_bytes / 1'000'000));
     const ImageFormat *format = format_of(device.peek(signature_size));
     if (!format)
         throw ImageError(QStringLiteral("Unsupported image format"));
