@@ -27,15 +27,18 @@
 
 namespace {
 
-// The address space the process holds now, from the kernel's own count.
-std::optional<rlim_t> address_space_bytes()
+// A size in the kernel's own count of the process's memory (/proc/self/status), such as VmSize,
+// the address space it holds now, or VmHWM, the most resident memory it has held (for this
+// program alone: getrusage's figure starts at that of the process that started it).
+std::optional<rlim_t> status_bytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024;
+        if (line.startsWith(field + ':'))
+            return rlim_t(line.mid(field.size() + 1).trimmed().split(' ').first().toULongLong())
+                    * 1024;
     return std::nullopt;
 }
 
@@ -48,18 +51,10 @@ void start_conversion_threads()
     (void)warm_up.convertToFormat(QImage::Format_RGB32);
 }
 
-// The most resident memory the process has held so far, from the kernel's own count.
-qint64 peak_resident_bytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return qint64(usage.ru_maxrss) * 1024;
-}
-
 bool limit_address_space(qint64 megabytes)
 {
     start_conversion_threads();
-    const std::optional<rlim_t> used = address_space_bytes();
+    const std::optional<rlim_t> used = status_bytes("VmSize");
     if (!used)
         return false;
     const rlimit limit{ *used + rlim_t(megabytes) * 1024 * 1024,
@@ -123,9 +118,9 @@ int main(int argc, char *argv[])
         out << "cannot limit the address space\n";
         return 2;
     }
-    const qint64 peak_before = peak_resident_bytes();
+    const rlim_t peak_before = status_bytes("VmHWM").value_or(0);
     const QString result = outcome(parser.positionalArguments().constFirst());
-    const qint64 added_mb = (peak_resident_bytes() - peak_before) >> 20;
+    const qint64 added_mb = qint64(status_bytes("VmHWM").value_or(0) - peak_before) >> 20;
     if (parser.isSet(peak_limit) && added_mb > parser.value(peak_limit).toLongLong())
         out << "over the memory limit: " << added_mb << " MB more\n";
     else
