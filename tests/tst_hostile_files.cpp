@@ -310,6 +310,14 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
             << lossless_webp_header(QSize(4100, 4100))
             << QStringLiteral("Lossless WebP too large: 4100 x 4100 pixels, at most 16 megapixels, "
                               "which libwebp holds whole");
+    // A progressive frame of 8000 x 6000 (colours at half size) and a scan of nothing: libjpeg
+    // holds every coefficient of such a picture at once (144 MB; ImageMagick's progressive
+    // JPEG of that size peaked at 164 MB, of which 20 are the program's own).
+    QTest::newRow("progressive jpeg, 8000 x 6000")
+            << QByteArray::fromHex("ffd8ffc200110817701f4003012200021101031101ffda000c03010002"
+                                   "00030000000000ffd9")
+            << QStringLiteral("Progressive JPEG too large: libjpeg would hold 144 MB of it at "
+                              "once, at most 96 MB");
     // Complete, but refused as cut short.
     QByteArray short_header = fixtures::bitmap(fixtures::solid_image(QSize(4, 4), 0xff336699), {});
     constexpr int header_size_at = 14;

@@ -145,6 +145,20 @@ QImage read_cmyk_through_profile(QIODevice &device, qint64 start, QSize declared
     return cmyk.inks.isNull() ? QImage() : cmyk_to_srgb(cmyk.inks, cmyk.inverted, icc);
 }
 
+// libjpeg holds all of a progressive JPEG's coefficients at once, whatever the scale it decodes
+// at: 1.5 GB for a colour picture at the pixel cap. Above 96 MB (a colour photo of 32
+// megapixels, a CMYK one of 12) it is refused. Cameras write sequential JPEGs, which libjpeg
+// decodes row by row; progressive ones are mostly saved for the web, far smaller.
+void check_held_whole(const JpegColors &colors)
+{
+    constexpr qint64 max_held_by_libjpeg = 96'000'000;
+    if (colors.held_whole_bytes > max_held_by_libjpeg)
+        throw ImageError(QStringLiteral("Progressive JPEG too large: libjpeg would hold %1 MB of "
+                                        "it at once, at most %2 MB")
+                                 .arg(colors.held_whole_bytes / 1'000'000)
+                                 .arg(max_held_by_libjpeg / 1'000'000));
+}
+
 SourceImage decode_jpeg(QIODevice &device)
 {
     check_complete(device, jpeg_is_complete);
@@ -153,6 +167,7 @@ SourceImage decode_jpeg(QIODevice &device)
     device.seek(start);
     QtReader reader(device, QLatin1StringView("jpeg"));
     const QSize declared = reader.declared_size();
+    check_held_whole(colors);
     const QSize decoding = jpeg_decoding_size(declared);
     if (colors.components == 4 && profile_color_model(colors.icc) == ColorModel::cmyk) {
         const QImage converted = read_cmyk_through_profile(device, start, declared, colors.icc);
