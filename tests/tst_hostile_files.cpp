@@ -418,12 +418,19 @@ void TestHostileFiles::pictures_never_depend_on_memory_contents()
             asan_options << QStringLiteral("malloc_fill_byte=") + QLatin1String(fill)
                          << QStringLiteral("max_malloc_fill_size=2147483647");
             environment.insert(QStringLiteral("ASAN_OPTIONS"), asan_options.join(QLatin1Char(':')));
-            outcomes += probe({ path }, environment);
+            // Under the memory limit too, where the sanitizers' own memory isn't counted: a
+            // profile bomb among the seeds took 475 MB before LittleCMS had a bound.
+            const QStringList limit{ QStringLiteral("--peak-limit-mb"),
+                                     QString::number(memory_limit_mb) };
+            outcomes += probe((address_sanitizer ? QStringList() : limit) + QStringList{ path },
+                              environment);
         }
         QVERIFY2(outcomes[0] == outcomes[1],
                  qPrintable(path + QStringLiteral(": ") + outcomes.join(QStringLiteral(" / "))));
-        // A refusal says what is wrong, never a library's word for "something failed".
-        for (const char *vague : { "Unknown error", "Failed to read from given file" })
+        // A refusal says what is wrong, never a library's word for "something failed"; and no
+        // decode passes the memory limit.
+        for (const char *vague :
+             { "Unknown error", "Failed to read from given file", "over the memory limit" })
             QVERIFY2(!outcomes[0].contains(QLatin1String(vague)),
                      qPrintable(path + QStringLiteral(": ") + outcomes[0]));
     }
