@@ -371,10 +371,10 @@ void TestImageKinds::embedded_profiles_data()
     const QByteArray inks = cmyk_jpeg(QSize(16, 16), { 0.9, 0.6, 0.0, 0.1 }, true);
     QTest::newRow("RGB profile, CMYK jpeg")
             << fixtures::with_icc_profile(inks, matrix) << QImage::fromData(inks).pixel(0, 0) << 1;
-    // A colour space signature of no known kind, read as bytes: loaded as LittleCMS's enum it was
-    // a value the enum doesn't have.
+    // A colour space signature of no known kind, its top bit set, read as bytes: loaded as
+    // LittleCMS's enum it was beyond the enum's range, which UBSan stops on.
     QTest::newRow("unknown colour space, webp") << fixtures::with_icc_profile(
-            encoded(red, "webp", 100), fixtures::with_color_space(grey_table, 0x12345678))
+            encoded(red, "webp", 100), fixtures::with_color_space(grey_table, 0xf2345678))
                                                 << 0xffc81e1e << 3;
 }
 
