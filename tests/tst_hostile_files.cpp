@@ -310,6 +310,15 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
             << lossless_webp_header(QSize(4100, 4100))
             << QStringLiteral("Lossless WebP too large: 4100 x 4100 pixels, at most 16 megapixels, "
                               "which libwebp holds whole");
+    // A RIFF header that declares 100 MB for a picture of one pixel: it was read as far as the
+    // file went, whatever its length.
+    QByteArray long_riff =
+            fixtures::encoded(fixtures::solid_image(QSize(1, 1), 0xff336699), "webp");
+    qToLittleEndian(quint32(100'000'000), long_riff.data() + 4);
+    QTest::newRow("webp, a RIFF length of 100 MB for one pixel")
+            << long_riff
+            << QStringLiteral("WebP file too large for its picture: 100 MB for 1 x 1 pixels, at "
+                              "most 16 MB");
     // A progressive frame of 8000 x 6000 (colours at half size) and a scan of nothing: libjpeg
     // holds every coefficient of such a picture at once (144 MB; ImageMagick's progressive
     // JPEG of that size peaked at 164 MB, of which 20 are the program's own).

@@ -211,10 +211,10 @@ SourceImage decode_webp(QIODevice &device)
     if (header.file_size > most && !header.animated)
         throw ImageError(QStringLiteral("WebP file too large for its picture: %1 MB for %2 x %3 "
                                         "pixels, at most %4 MB")
-                                 .arg(header.file_size >> 20)
+                                 .arg(header.file_size / 1'000'000)
                                  .arg(header.canvas.width())
                                  .arg(header.canvas.height())
-                                 .arg(most >> 20));
+                                 .arg(most / 1'000'000));
     const QByteArray file = device.read(std::min(header.file_size, most));
     // Its EXIF chunk turns the picture as a JPEG's tag does.
     const StoredPicture stored = read_webp(file, header.canvas, file.size() < header.file_size);
