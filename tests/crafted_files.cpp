@@ -59,6 +59,56 @@ QByteArray riff_chunk(const char *fourcc, const QByteArray &payload)
     return chunk;
 }
 
+// The still WebP that Qt writes (RIFF, size, WEBP and one bitstream chunk) made an extended one:
+// a VP8X chunk with the flags first, then the chunks that come before the bitstream, the
+// bitstream, and those after it.
+QByteArray extended_webp(const QByteArray &file, char flags, const QByteArray &before,
+                         const QByteArray &after)
+{
+    const QImage image = QImage::fromData(file);
+    const QByteArray canvas = little_endian(quint32(image.width() - 1), 3)
+            + little_endian(quint32(image.height() - 1), 3);
+    const QByteArray body = "WEBP"
+            + riff_chunk("VP8X", QByteArray(1, flags) + QByteArray(3, '\0') + canvas) + before
+            + file.mid(12) + after;
+    return "RIFF" + little_endian(quint32(body.size()), 4) + body;
+}
+
+// A bitmap of a version 5 header (124 bytes) with the profile embedded after its rows.
+QByteArray bitmap_with_profile(QByteArray bitmap, const QByteArray &profile)
+{
+    constexpr int info_header = 14;
+    const auto put = [&](int offset, quint32 value) {
+        bitmap.replace(info_header + offset, 4, little_endian(value, 4));
+    };
+    put(56, 0x4d424544); // 'MBED': embedded
+    put(112, quint32(bitmap.size() - info_header)); // from the information header's start
+    put(116, quint32(profile.size()));
+    return bitmap + profile;
+}
+
+// An ICC profile of version 4 for a display of the colour space, with the tags (signature and
+// data) in their order, and the PCS Lab.
+QByteArray icc_profile(const char *space,
+                       const std::vector<std::pair<const char *, QByteArray>> &tags)
+{
+    constexpr int header_size = 128;
+    QByteArray directory = big_endian(quint32(tags.size()), 4);
+    QByteArray data;
+    const int data_at = header_size + 4 + 12 * int(tags.size());
+    for (const auto &[signature, tag] : tags) {
+        directory += signature + big_endian(quint32(data_at + data.size()), 4)
+                + big_endian(quint32(tag.size()), 4);
+        data += tag + QByteArray((4 - tag.size() % 4) % 4, '\0');
+    }
+    const QByteArray d50 = big_endian(63190, 4) + big_endian(65536, 4) + big_endian(54061, 4);
+    QByteArray header = big_endian(quint32(data_at + data.size()), 4) + QByteArray(4, '\0')
+            + big_endian(0x04300000, 4) + "mntr" + space + "Lab " + QByteArray(12, '\0') + "acsp"
+            + QByteArray(28, '\0') + d50;
+    header += QByteArray(header_size - header.size(), '\0');
+    return header + directory + data;
+}
+
 // Bits of a JPEG's entropy-coded data, most significant first, with a zero stuffed after each
 // 0xff byte so that no marker appears by chance.
 struct BitStream
@@ -329,16 +379,8 @@ QByteArray with_orientation(const QByteArray &file, int orientation)
         return file.left(header_end) + png_chunk("eXIf", tiff) + file.mid(header_end);
     }
     if (file.startsWith("RIFF")) {
-        // Qt writes a still image as RIFF, size, WEBP and one bitstream chunk; an extended file
-        // puts a VP8X chunk before it, with the flag of the EXIF chunk that follows it.
         constexpr char exif_flag = 0x08;
-        QImage image = QImage::fromData(file);
-        const QByteArray canvas = little_endian(quint32(image.width() - 1), 3)
-                + little_endian(quint32(image.height() - 1), 3);
-        const QByteArray body = "WEBP"
-                + riff_chunk("VP8X", QByteArray(1, exif_flag) + QByteArray(3, '\0') + canvas)
-                + file.mid(12) + riff_chunk("EXIF", tiff);
-        return "RIFF" + little_endian(quint32(body.size()), 4) + body;
+        return extended_webp(file, exif_flag, {}, riff_chunk("EXIF", tiff));
     }
     const QByteArray app1 = jpeg_segment(0xe1, QByteArray("Exif\0\0", 6) + tiff);
     return file.left(2) + app1 + file.mid(2); // right after the start-of-image marker
@@ -356,11 +398,58 @@ QByteArray with_icc_profile(const QByteArray &file, const QByteArray &profile)
                                              + profile.mid(i * piece_size, piece_size));
         return file.left(2) + segments + file.mid(2);
     }
+    if (file.startsWith("RIFF")) {
+        constexpr char icc_flag = 0x20;
+        return extended_webp(file, icc_flag, riff_chunk("ICCP", profile), {});
+    }
+    if (file.startsWith("BM"))
+        return bitmap_with_profile(file, profile);
     const QByteArray &png = file;
     constexpr int header_end = 8 + 8 + 13 + 4; // signature, IHDR's length, type, data, CRC
     // A name, its terminator, deflate, and the zlib stream without Qt's length in front.
     const QByteArray data = QByteArray("profile\0\0", 9) + qCompress(profile).mid(4);
     return png.left(header_end) + png_chunk("iCCP", data) + png.mid(header_end);
+}
+
+QByteArray lut_profile_bomb(ProfileBomb kind)
+{
+    const bool rgb = kind == ProfileBomb::rgb;
+    const int inputs = rgb ? 3 : 4;
+    constexpr char outputs = 15;
+    // lutAtoBType: the inputs, the outputs, and of its parts only a table, at 32: its points a
+    // side, then 2 bytes an entry.
+    const QByteArray table = QByteArray(inputs, char(rgb ? 255 : 60))
+            + QByteArray(16 - inputs, '\0') + '\x02' + QByteArray(3, '\0');
+    const QByteArray lut = "mAB " + QByteArray(4, '\0') + char(inputs) + outputs
+            + QByteArray(2, '\0') + big_endian(0, 4) + big_endian(0, 4) + big_endian(0, 4)
+            + big_endian(32, 4) + big_endian(0, 4) + table;
+    QByteArray profile = icc_profile(rgb ? "RGB " : "CMYK", { { "A2B0", lut } });
+    // Padded with zeros to 2 KB, which deflate makes a few bytes: libpng 1.6.39 dropped the
+    // profile of 196 bytes from an iCCP chunk ("too short"), and LittleCMS never saw it.
+    constexpr int padded_size = 2048;
+    profile += QByteArray(padded_size - profile.size(), '\0');
+    return profile.replace(0, 4, big_endian(padded_size, 4));
+}
+
+QByteArray with_compressed_text(const QByteArray &png, int chunks, bool before_pixels)
+{
+    // Just under libpng's limit for a chunk it inflates (8,000,000 bytes).
+    constexpr qsizetype text_size = 7'900'000;
+    // A keyword, its terminator, deflate, and the zlib stream without Qt's length in front.
+    const QByteArray text = qCompress(QByteArray(text_size, 'a'), 9).mid(4);
+    QByteArray texts;
+    for (int i = 0; i < chunks; ++i)
+        texts += png_chunk("zTXt", "note" + QByteArray::number(i) + QByteArray(2, '\0') + text);
+    constexpr int header_end = 8 + 8 + 13 + 4; // signature, IHDR's length, type, data, CRC
+    constexpr int end_chunk_size = 12;
+    const qsizetype at = before_pixels ? header_end : png.size() - end_chunk_size;
+    return png.left(at) + texts + png.mid(at);
+}
+
+QByteArray with_color_space(QByteArray profile, quint32 signature)
+{
+    constexpr int color_space_at = 16;
+    return profile.replace(color_space_at, 4, big_endian(signature, 4));
 }
 
 QByteArray with_stray_bytes(const QByteArray &jpeg)

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 // Image files that Qt reads but can't write, made byte by byte.
@@ -14,9 +15,20 @@ namespace fixtures {
 // cameras write it, a PNG's eXIf chunk before the pixels, or a WebP's EXIF chunk (the file made
 // an extended one).
 QByteArray with_orientation(const QByteArray &file, int orientation);
-// The PNG with an iCCP chunk of the ICC profile, before the pixels; or the JPEG with the profile
-// in APP2 segments, cut in as many pieces as they need.
+// The PNG with an iCCP chunk of the ICC profile, before the pixels; the JPEG with the profile
+// in APP2 segments, cut in as many pieces as they need; the WebP made an extended one with an
+// ICCP chunk; or the bitmap of a version 5 header with the profile embedded after its rows.
 QByteArray with_icc_profile(const QByteArray &file, const QByteArray &profile);
+// A profile of 2 KB, mostly zeros, whose one table (an A2B0 tag of lutAtoBType) declares points of 15
+// outputs and holds none of them: of RGB, 255 x 255 x 255 points (half a gigabyte in memory); of
+// CMYK, 60 a side (389 MB).
+enum class ProfileBomb { rgb, cmyk };
+QByteArray lut_profile_bomb(ProfileBomb kind);
+// The PNG with compressed text chunks (zTXt), each of which inflates to 7.9 MB (just under libpng's limit), before its pixels
+// or after them.
+QByteArray with_compressed_text(const QByteArray &png, int chunks, bool before_pixels);
+// The profile with its header's colour space signature replaced.
+QByteArray with_color_space(QByteArray profile, quint32 signature);
 // The JPEG with a comment segment right after the start-of-image marker, followed by stray bytes
 // that no segment counts, as some photo editors write them.
 QByteArray with_stray_bytes(const QByteArray &jpeg);

@@ -2,10 +2,13 @@
 // a drop does, and prints one line, its outcome: "picture W x H, decoded w x h, HASH" (a hash of
 // the decoded pixels) or "refused: DESCRIPTION".
 //
-//   decode_probe [--before FILE] [--memory-limit-mb N] FILE
+//   decode_probe [--before FILE] [--memory-limit-mb N] [--peak-limit-mb N] FILE
 //
 // --before decodes another file first, in the same process; --memory-limit-mb caps the address
-// space that the decode may add (setrlimit), here alone.
+// space that the decode may add (setrlimit), here alone; --peak-limit-mb prints "over the memory
+// limit" in place of the outcome where the decode's peak of resident memory went beyond it. The
+// cap finds a decode that fails on what it can't allocate; the peak finds what a library
+// allocates, fills and lets go of without a word, as LittleCMS does for a profile it can't read.
 
 #include "decoding/open_image.h"
 #include "picture/image_error.h"
@@ -24,15 +27,18 @@
 
 namespace {
 
-// The address space the process holds now, from the kernel's own count.
-std::optional<rlim_t> address_space_bytes()
+// A size in the kernel's own count of the process's memory (/proc/self/status), such as VmSize,
+// the address space it holds now, or VmHWM, the most resident memory it has held (for this
+// program alone: getrusage's figure starts at that of the process that started it).
+std::optional<rlim_t> status_bytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024;
+        if (line.startsWith(field + ':'))
+            return rlim_t(line.mid(field.size() + 1).trimmed().split(' ').first().toULongLong())
+                    * 1024;
     return std::nullopt;
 }
 
@@ -48,7 +54,7 @@ void start_conversion_threads()
 bool limit_address_space(qint64 megabytes)
 {
     start_conversion_threads();
-    const std::optional<rlim_t> used = address_space_bytes();
+    const std::optional<rlim_t> used = status_bytes("VmSize");
     if (!used)
         return false;
     const rlimit limit{ *used + rlim_t(megabytes) * 1024 * 1024,
@@ -95,7 +101,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption memory_limit(QStringLiteral("memory-limit-mb"),
                                           QStringLiteral("address space the decode may add"),
                                           QStringLiteral("megabytes"));
-    parser.addOptions({ before, memory_limit });
+    const QCommandLineOption peak_limit(QStringLiteral("peak-limit-mb"),
+                                        QStringLiteral("resident memory the decode may add"),
+                                        QStringLiteral("megabytes"));
+    parser.addOptions({ before, memory_limit, peak_limit });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the file to decode"));
     parser.process(application);
     if (parser.positionalArguments().size() != 1)
@@ -109,6 +118,12 @@ int main(int argc, char *argv[])
         out << "cannot limit the address space\n";
         return 2;
     }
-    out << outcome(parser.positionalArguments().constFirst()) << '\n';
+    const rlim_t peak_before = status_bytes("VmHWM").value_or(0);
+    const QString result = outcome(parser.positionalArguments().constFirst());
+    const qint64 added_mb = qint64(status_bytes("VmHWM").value_or(0) - peak_before) >> 20;
+    if (parser.isSet(peak_limit) && added_mb > parser.value(peak_limit).toLongLong())
+        out << "over the memory limit: " << added_mb << " MB more\n";
+    else
+        out << result << '\n';
     return 0;
 }

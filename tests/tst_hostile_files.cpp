@@ -8,12 +8,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
 // How much address space a decode may add to the process: a file under the size cap takes
 // less, whatever its header declares.
 constexpr int memory_limit_mb = 100;
+
+// How much resident memory a decode of a picture of a few pixels may add: its profile, its text
+// and whatever follows it in the file take no more than its pixels, whatever they declare.
+constexpr int small_picture_limit_mb = 20;
 
 // The widest row the cap allows: one row of 256 megapixels.
 constexpr int widest_row = 256'000'000;
@@ -92,6 +97,23 @@ void add_canvas_rows()
                        "refused: Image too large: 22000 x 22000 pixels, at most 256 megapixels");
 }
 
+// A lossless WebP whose bitstream is its header and 16 bytes of nothing.
+QByteArray lossless_webp_header(QSize size)
+{
+    const auto little_endian = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    // The signature, then 14 bits for each side less one, no alpha, version 0.
+    const QByteArray bitstream = '\x2f'
+            + little_endian(quint32(size.width() - 1) | quint32(size.height() - 1) << 14)
+            + QByteArray(16, '\0');
+    const QByteArray body = "WEBPVP8L" + little_endian(quint32(bitstream.size())) + bitstream
+            + QByteArray(bitstream.size() % 2, '\0');
+    return "RIFF" + little_endian(quint32(body.size())) + body;
+}
+
 QString error_of(QByteArray file)
 {
     QBuffer buffer(&file);
@@ -125,6 +147,8 @@ private slots:
     void outcome_depends_on_the_file_alone();
     void bombs_stay_under_a_memory_limit_data();
     void bombs_stay_under_a_memory_limit();
+    void files_take_no_more_than_their_picture_data();
+    void files_take_no_more_than_their_picture();
     void refusals_say_what_is_wrong_data();
     void refusals_say_what_is_wrong();
     void gif_indices_beyond_the_table_are_opaque_black_data();
@@ -209,6 +233,52 @@ void TestHostileFiles::bombs_stay_under_a_memory_limit()
     QVERIFY2(result.startsWith(outcome), qPrintable(result));
 }
 
+void TestHostileFiles::files_take_no_more_than_their_picture_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("plain");
+
+    // Every road a profile takes to LittleCMS. LittleCMS allocated and zeroed the table before
+    // finding no data for it (505 MB and 5 s for the PNG), then ignored the profile.
+    const QImage picture = fixtures::photo_like_image(QSize(16, 12));
+    const QByteArray rgb_bomb = fixtures::lut_profile_bomb(fixtures::ProfileBomb::rgb);
+    for (const char *format : { "png", "webp", "jpeg" }) {
+        const QByteArray plain = fixtures::encoded(picture, format, 100);
+        QTest::addRow("profile bomb: %s", format)
+                << fixtures::with_icc_profile(plain, rgb_bomb) << plain;
+    }
+    const QByteArray bitmap = fixtures::bitmap(picture, { .header_size = 124 });
+    QTest::newRow("profile bomb: bitmap") << fixtures::with_icc_profile(bitmap, rgb_bomb) << bitmap;
+    const QByteArray inks = fixtures::cmyk_jpeg({ { 200, 40, 0, 10 }, { 0, 0, 0, 255 } }, 2);
+    QTest::newRow("profile bomb: cmyk jpeg") << fixtures::with_icc_profile(
+            inks, fixtures::lut_profile_bomb(fixtures::ProfileBomb::cmyk))
+                                             << inks;
+    // Twenty zTXt chunks of 8 MB each: Qt's header read kept those before the pixels, libpng
+    // those after them.
+    const QByteArray png = fixtures::encoded(picture, "png");
+    QTest::newRow("compressed text before the pixels")
+            << fixtures::with_compressed_text(png, 20, true) << png;
+    QTest::newRow("compressed text after the pixels")
+            << fixtures::with_compressed_text(png, 20, false) << png;
+    // 40 MB after the end that its RIFF header states: the whole file was read.
+    const QByteArray webp = fixtures::encoded(picture, "webp", 100);
+    QTest::newRow("webp, 40 MB after its end") << webp + QByteArray(40 << 20, '\0') << webp;
+}
+
+void TestHostileFiles::files_take_no_more_than_their_picture()
+{
+    if (address_sanitizer)
+        QSKIP("AddressSanitizer's own memory is counted in the resident memory");
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, plain);
+    const QStringList limit{ QStringLiteral("--peak-limit-mb"),
+                             QString::number(small_picture_limit_mb) };
+
+    const QString expected = probe(limit + QStringList{ write(QStringLiteral("plain"), plain) });
+    QVERIFY2(expected.startsWith(QLatin1String("picture")), qPrintable(expected));
+    QCOMPARE(probe(limit + QStringList{ write(QStringLiteral("hostile"), file) }), expected);
+}
+
 void TestHostileFiles::refusals_say_what_is_wrong_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -235,6 +305,48 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
             << fixtures::bitmap_file(QSize(5000, 5000), { .bits = 1, .run_length = true },
                                      { 0xff000000, 0xffffffff }, QByteArray("\0\1", 2))
             << QStringLiteral("Unsupported bitmap: 1 bits a pixel, compression 2");
+    // A lossless bitstream's header: libwebp would hold the whole picture, 67 MB.
+    QTest::newRow("lossless webp, 4100 x 4100")
+            << lossless_webp_header(QSize(4100, 4100))
+            << QStringLiteral("Lossless WebP too large: 4100 x 4100 pixels, at most 16 megapixels, "
+                              "which libwebp holds whole");
+    // A RIFF header that declares 100 MB for a picture of one pixel: it was read as far as the
+    // file went, whatever its length.
+    QByteArray long_riff =
+            fixtures::encoded(fixtures::solid_image(QSize(1, 1), 0xff336699), "webp");
+    qToLittleEndian(quint32(100'000'000), long_riff.data() + 4);
+    QTest::newRow("webp, a RIFF length of 100 MB for one pixel")
+            << long_riff
+            << QStringLiteral("WebP file too large for its picture: 100 MB for 1 x 1 pixels, at "
+                              "most 16 MB");
+    // A progressive frame of 8000 x 6000 (colours at half size) and a scan of nothing: libjpeg
+    // holds every coefficient of such a picture at once (144 MB; ImageMagick's progressive
+    // JPEG of that size peaked at 164 MB, of which 20 are the program's own).
+    QTest::newRow("progressive jpeg, 8000 x 6000")
+            << QByteArray::fromHex("ffd8ffc200110817701f4003012200021101031101ffda000c03010002"
+                                   "00030000000000ffd9")
+            << QStringLiteral("Progressive JPEG too large: libjpeg would hold 144 MB of it at "
+                              "once, at most 96 MB");
+    // Complete, but refused as cut short.
+    QByteArray short_header = fixtures::bitmap(fixtures::solid_image(QSize(4, 4), 0xff336699), {});
+    constexpr int header_size_at = 14;
+    short_header.replace(header_size_at, 4, QByteArray("\x08\0\0\0", 4));
+    QTest::newRow("bitmap, a header size of 8")
+            << short_header << QStringLiteral("The bitmap's header is damaged");
+    // Complete, but refused as cut short: a screen of 4 x 4 with its colour table of two
+    // entries, then the trailer.
+    QTest::newRow("gif, the trailer before any image")
+            << QByteArray("GIF89a\x04\0\x04\0\x80\0\0\xff\0\0\0\xff\0;", 20)
+            << QStringLiteral("Damaged GIF file: the file holds no picture");
+    // Refused as out of memory, for the reduced picture of no pixels that the screen made.
+    for (const QSize screen : { QSize(4, 0), QSize(185, 0) })
+        QTest::addRow("gif, a 0 x 0 frame on a %d x 0 screen", screen.width())
+                << fixtures::with_frame_size(
+                           fixtures::on_larger_screen(
+                                   fixtures::gif({ two_color_frame(QSize(1, 1), { 1 }) }, -1),
+                                   screen, QPoint(0, 0)),
+                           QSize(0, 0))
+                << QStringLiteral("Empty image: %1 x 0 pixels").arg(screen.width());
 }
 
 void TestHostileFiles::refusals_say_what_is_wrong()
@@ -315,12 +427,19 @@ void TestHostileFiles::pictures_never_depend_on_memory_contents()
             asan_options << QStringLiteral("malloc_fill_byte=") + QLatin1String(fill)
                          << QStringLiteral("max_malloc_fill_size=2147483647");
             environment.insert(QStringLiteral("ASAN_OPTIONS"), asan_options.join(QLatin1Char(':')));
-            outcomes += probe({ path }, environment);
+            // Under the memory limit too, where the sanitizers' own memory isn't counted: a
+            // profile bomb among the seeds took 475 MB before LittleCMS had a bound.
+            const QStringList limit{ QStringLiteral("--peak-limit-mb"),
+                                     QString::number(memory_limit_mb) };
+            outcomes += probe((address_sanitizer ? QStringList() : limit) + QStringList{ path },
+                              environment);
         }
         QVERIFY2(outcomes[0] == outcomes[1],
                  qPrintable(path + QStringLiteral(": ") + outcomes.join(QStringLiteral(" / "))));
-        // A refusal says what is wrong, never a library's word for "something failed".
-        for (const char *vague : { "Unknown error", "Failed to read from given file" })
+        // A refusal says what is wrong, never a library's word for "something failed"; and no
+        // decode passes the memory limit.
+        for (const char *vague :
+             { "Unknown error", "Failed to read from given file", "over the memory limit" })
             QVERIFY2(!outcomes[0].contains(QLatin1String(vague)),
                      qPrintable(path + QStringLiteral(": ") + outcomes[0]));
     }

@@ -6,7 +6,6 @@
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <cstdio>
 
@@ -397,17 +396,10 @@ void TestImageKinds::embedded_profiles_data()
     const QImage grey =
             two_colors(0xff808080, 0xff202020).convertToFormat(QImage::Format_Grayscale8);
     // A version 5 bitmap's profile, after its rows.
-    QByteArray bitmap = fixtures::bitmap(p3, { .header_size = 124 });
     const QByteArray matrix = QColorSpace(QColorSpace::DisplayP3).iccProfile();
-    const auto put = [&](int offset, quint32 value) {
-        qToLittleEndian(value, bitmap.data() + offset);
-    };
-    constexpr int info_header = 14;
-    put(info_header + 56, 0x4d424544); // 'MBED': embedded
-    put(info_header + 112, quint32(bitmap.size() - info_header));
-    put(info_header + 116, quint32(matrix.size()));
-    bitmap += matrix;
-    QTest::newRow("bitmap") << bitmap << 0xffff0000 << 2;
+    QTest::newRow("bitmap") << fixtures::with_icc_profile(
+            fixtures::bitmap(p3, { .header_size = 124 }), matrix)
+                            << 0xffff0000 << 2;
     // A CMYK profile on a JPEG of RGB: of another kind, ignored.
     QTest::newRow("CMYK profile, RGB jpeg") << fixtures::with_icc_profile(
             encoded(two_colors(0xff336699, 0xff202020), "jpeg", 100), printing_profile())
@@ -424,6 +416,25 @@ void TestImageKinds::embedded_profiles_data()
     QVERIFY(!QColorSpace::fromIccProfile(grey_table).isValid());
     QTest::newRow("grey, a table")
             << fixtures::with_icc_profile(encoded(grey, "png"), grey_table) << 0xffbcbcbc << 2;
+    // A grey profile on colours is of another kind, ignored: applied, it turned the picture grey
+    // from its blue channel ((200, 30, 30) became (32, 31, 30)).
+    const QImage red = two_colors(0xffc81e1e, 0xff202020);
+    QTest::newRow("grey table, RGB jpeg")
+            << fixtures::with_icc_profile(encoded(red, "jpeg", 100), grey_table) << 0xffc81e1e << 3;
+    QTest::newRow("grey table, RGB webp")
+            << fixtures::with_icc_profile(encoded(red, "webp", 100), grey_table) << 0xffc81e1e << 3;
+    QTest::newRow("grey table, RGB bitmap")
+            << fixtures::with_icc_profile(fixtures::bitmap(red, { .header_size = 124 }), grey_table)
+            << 0xffc81e1e << 0;
+    // An RGB profile on inks: Qt's reader applied it on top of its own formula for the inks.
+    const QByteArray inks = cmyk_jpeg(QSize(16, 16), { 0.9, 0.6, 0.0, 0.1 }, true);
+    QTest::newRow("RGB profile, CMYK jpeg")
+            << fixtures::with_icc_profile(inks, matrix) << QImage::fromData(inks).pixel(0, 0) << 1;
+    // A colour space signature of no known kind, its top bit set, read as bytes: loaded as
+    // LittleCMS's enum it was beyond the enum's range, which UBSan stops on.
+    QTest::newRow("unknown colour space, webp") << fixtures::with_icc_profile(
+            encoded(red, "webp", 100), fixtures::with_color_space(grey_table, 0xf2345678))
+                                                << 0xffc81e1e << 3;
 }
 
 void TestImageKinds::embedded_profiles()

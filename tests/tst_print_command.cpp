@@ -1,5 +1,6 @@
 #include "color_button.h"
 #include "crafted_files.h"
+#include "decoding/open_image.h"
 #include "drop_driver.h"
 #include "fixtures.h"
 #include "main_window.h"
@@ -179,6 +180,9 @@ void TestPrintCommand::initTestCase()
     fixtures::write_file(files.path(), u"ten.bmp"_s, fixtures::encoded(ten, "bmp"));
     fixtures::write_file(files.path(), u"not a picture.png"_s, "plain text\n");
     QVERIFY(QDir(files.path()).mkdir(u"folder"_s));
+    // Longer than any file of a picture, without a byte on the disk.
+    QFile sparse(QDir(files.path()).filePath(u"long.bmp"_s));
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(max_file_bytes + 1));
 }
 
 void TestPrintCommand::start(QProcess &program, const QStringList &arguments) const
@@ -430,7 +434,11 @@ void TestPrintCommand::fails_on_its_streams_data()
     // Standard input is read whole, the decoders needing to look back: an endless one must end.
     QTest::newRow("endless standard input")
             << u"/dev/zero"_s << QString() << QStringList{ u"--print"_s, u"-"_s }
-            << QByteArray("-: Error loading image: Input too large: more than 1024 MB\n");
+            << QByteArray("-: Error loading image: Input too large: more than 1040 MB\n");
+    // A file from a path has the same bound, so that what opens from one opens from the other.
+    QTest::newRow("file longer than any picture")
+            << QString() << QString() << QStringList{ u"--print"_s, u"long.bmp"_s }
+            << QByteArray("long.bmp: Error loading image: Input too large: more than 1040 MB\n");
     // Palettes lost on a full disk are a failure, not a silent success.
     QTest::newRow("full disk") << QString() << u"/dev/full"_s
                                << QStringList{ u"--print"_s, u"ten.png"_s }

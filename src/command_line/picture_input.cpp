@@ -12,12 +12,11 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// A picture of the largest size that a file may declare (256 megapixels), stored uncompressed at
-// four bytes a pixel: no file of an accepted picture is longer, and an endless stream stops here.
-constexpr qint64 max_input_bytes = 256'000'000LL * 4;
 constexpr qint64 read_chunk = 1 << 20;
 
-// Standard input whole: the decoders look back at the start of a file, which a pipe can't do.
+// Standard input whole: the decoders look back at the start of a file, which a pipe can't do. It
+// stops past the length that a file from a path may have (max_file_bytes), which decode_image
+// refuses, with the same words for both.
 QByteArray read_standard_input()
 {
     QFile input;
@@ -33,9 +32,8 @@ QByteArray read_standard_input()
         bytes.resize(size + read);
         if (read == 0)
             return bytes;
-        if (bytes.size() > max_input_bytes)
-            throw ImageError(
-                    u"Input too large: more than %1 MB"_s.arg(max_input_bytes / 1'000'000));
+        if (bytes.size() > max_file_bytes)
+            return bytes;
     }
 }
 

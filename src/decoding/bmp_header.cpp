@@ -66,8 +66,11 @@ std::optional<BmpHeader> read_bmp_header(QIODevice &device)
     constexpr int info = BmpHeader::file_header_size;
     const auto pixel_offset = number_at(bytes, 10, 4);
     const auto header_size = number_at(bytes, info, 4);
-    if (!pixel_offset || !header_size || *header_size < BmpHeader::core_header_size)
+    if (!pixel_offset || !header_size)
         return std::nullopt;
+    // No kind of header is shorter than the oldest OS/2 one: the field itself is damaged.
+    if (*header_size < BmpHeader::core_header_size)
+        damaged();
     header.pixel_offset = *pixel_offset;
     header.header_size = *header_size;
     const int side = header.is_core() ? 2 : 4;

@@ -39,7 +39,8 @@ struct BmpHeader
 
 // The headers of the bitmap that the device holds at its position, which stays where it is;
 // nothing when the file ends inside them. Throws ImageError for a header that no bitmap has (a
-// width or height beyond 32 bits, more than 64 bits a pixel, or no pixels at all).
+// header size below the smallest kind's, a width or height beyond 32 bits, more than 64 bits a
+// pixel, or no pixels at all).
 std::optional<BmpHeader> read_bmp_header(QIODevice &device);
 
 #endif // BMP_HEADER_H

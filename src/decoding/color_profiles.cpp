@@ -1,6 +1,9 @@
 #include "color_profiles.h"
 
+#include "profile_context.h"
+
 #include <QColorSpace>
+#include <QtEndian>
 
 #include <lcms2.h>
 
@@ -24,32 +27,32 @@ using Transform = std::unique_ptr<void, TransformDeleter>;
 constexpr cmsUInt32Number grey_of_bgra =
         COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3);
 
-Profile opened(const QByteArray &icc)
+// Where an ICC header names the colour space of the profile's device side.
+constexpr qsizetype color_space_at = 16;
+
+Profile opened(const ProfileContext &context, const QByteArray &icc)
 {
-    return Profile(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
+    if (!context.get())
+        return nullptr;
+    return Profile(
+            cmsOpenProfileFromMemTHR(context.get(), icc.constData(), cmsUInt32Number(icc.size())));
 }
 
-// A transform of pixels in the given format, described by the profile, to sRGB's BGRA.
-// Relative colorimetric, as Qt converts the profiles it reads: both engines give the same codes
-// for the same colours. A profile without colorimetric tables falls back to its perceptual ones.
-Transform srgb_transform(const Profile &source, cmsUInt32Number format)
+// A transform of pixels in the given format, described by the profile, to sRGB's BGRA, made
+// entirely in the profile's context. Relative colorimetric, as Qt converts the profiles it reads:
+// both engines give the same codes for the same colours. A profile without colorimetric tables
+// falls back to its perceptual ones.
+Transform srgb_transform(const ProfileContext &context, const QByteArray &icc,
+                         cmsUInt32Number format)
 {
-    const Profile srgb(cmsCreate_sRGBProfile());
-    return Transform(cmsCreateTransform(source.get(), format, srgb.get(), TYPE_BGRA_8,
-                                        INTENT_RELATIVE_COLORIMETRIC, 0));
-}
-
-// What LittleCMS makes of the profile: a transform of the picture's pixels to sRGB, for an RGB
-// or grey profile that it can read; nothing for one it can't (damaged) or of another kind.
-Transform srgb_transform(const QByteArray &icc)
-{
-    const Profile source = opened(icc);
+    const Profile source = opened(context, icc);
     if (!source)
         return nullptr;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
-    if (space != cmsSigRgbData && space != cmsSigGrayData)
+    const Profile srgb(cmsCreate_sRGBProfileTHR(context.get()));
+    if (!srgb)
         return nullptr;
-    return srgb_transform(source, space == cmsSigGrayData ? grey_of_bgra : TYPE_BGRA_8);
+    return Transform(cmsCreateTransformTHR(context.get(), source.get(), format, srgb.get(),
+                                           TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, 0));
 }
 
 // The picture's rows through the transform into a picture of the given format, whose bytes the
@@ -66,14 +69,37 @@ QImage transformed(const QImage &pixels, const Transform &transform, const QImag
 
 } // namespace
 
-bool apply_icc_profile(QImage &pixels, const QByteArray &icc)
+ColorModel profile_color_model(const QByteArray &icc)
 {
+    if (icc.size() < color_space_at + 4)
+        return ColorModel::other;
+    switch (qFromBigEndian<quint32>(icc.constData() + color_space_at)) {
+    case cmsSigRgbData:
+        return ColorModel::rgb;
+    case cmsSigGrayData:
+        return ColorModel::grey;
+    case cmsSigCmykData:
+        return ColorModel::cmyk;
+    default:
+        return ColorModel::other;
+    }
+}
+
+bool apply_icc_profile(QImage &pixels, const QByteArray &icc, ColorModel stored)
+{
+    const ColorModel model = profile_color_model(icc);
+    if (model != stored || (model != ColorModel::rgb && model != ColorModel::grey))
+        return false;
     const QColorSpace space = QColorSpace::fromIccProfile(icc);
     if (space.isValid()) {
         pixels.setColorSpace(space);
         return true;
     }
-    const Transform transform = srgb_transform(icc);
+    // The whole transform is made before a pixel changes: a profile that fails on the way, for
+    // memory or damage, leaves the picture as it was.
+    const ProfileContext context(icc.size());
+    const Transform transform =
+            srgb_transform(context, icc, model == ColorModel::grey ? grey_of_bgra : TYPE_BGRA_8);
     if (!transform)
         return false;
     // The output starts as a copy, so that the alpha byte, which the transform leaves alone, stays.
@@ -81,18 +107,13 @@ bool apply_icc_profile(QImage &pixels, const QByteArray &icc)
     return true;
 }
 
-bool is_cmyk_profile(const QByteArray &icc)
-{
-    const Profile profile = opened(icc);
-    return profile && cmsGetColorSpace(profile.get()) == cmsSigCmykData;
-}
-
 QImage cmyk_to_srgb(const QImage &inks, bool inverted, const QByteArray &icc)
 {
-    const Profile source = opened(icc);
-    if (!source)
+    if (profile_color_model(icc) != ColorModel::cmyk)
         return {};
-    const Transform transform = srgb_transform(source, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+    const ProfileContext context(icc.size());
+    const Transform transform =
+            srgb_transform(context, icc, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
     if (!transform)
         return {};
     QImage opaque(inks.size(), QImage::Format_RGB32);

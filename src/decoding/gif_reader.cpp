@@ -223,8 +223,10 @@ bool gif_is_complete(QIODevice &device)
             const int code_size = stream.next();
             check_code_size(code_size);
             return code_size >= 0 && skip_gif_sub_blocks(stream);
+        } else if (block == 0x3b) { // the trailer, which ends the file, before any image
+            throw ImageError(QStringLiteral("Damaged GIF file: the file holds no picture"));
         } else {
-            return false; // the trailer before any image, or the end of the file
+            return false; // the end of the file, or a byte that starts no block
         }
     }
 }

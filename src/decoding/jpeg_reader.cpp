@@ -19,6 +19,61 @@ constexpr int jpeg_app2 = 0xe2;
 // An APP2 segment of a profile: this name, then the piece's number and the count of pieces.
 constexpr QByteArrayView icc_marker("ICC_PROFILE\0", 12);
 
+// In a frame header (SOF0 to SOF15): the precision, the height and the width, then the count of
+// components.
+constexpr int frame_components_at = 5;
+
+// The start-of-frame markers; 0xc4, 0xc8 and 0xcc, among them, are other segments.
+bool is_frame_header(int marker)
+{
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+// SOF2, SOF6, SOF10 and SOF14: the picture comes in scans that each refine all of it.
+bool is_progressive(int marker)
+{
+    return marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+}
+
+// A number of blocks of 8 pixels that length pixels take, rounded up to a whole count of step.
+qint64 blocks_of(qint64 length, int step)
+{
+    const qint64 blocks = (length + 7) / 8;
+    return (blocks + step - 1) / step * step;
+}
+
+// The DCT coefficients of the whole picture that a frame header (SOF) declares, 64 a block of
+// 2 bytes each: each component's blocks, its sampling factors rounding them up as libjpeg does.
+qint64 whole_coefficient_bytes(const QByteArray &frame)
+{
+    // The precision, the height, the width, the count of components, then 3 bytes a component:
+    // its number, its sampling factors (horizontal in the high 4 bits), its table.
+    if (frame.size() <= frame_components_at)
+        return 0;
+    const auto number = [&](int at) {
+        return qint64(quint8(frame[at]) << 8 | quint8(frame[at + 1]));
+    };
+    const qint64 height = number(1);
+    const qint64 width = number(3);
+    const int count = quint8(frame[frame_components_at]);
+    if (frame.size() < frame_components_at + 1 + 3 * count)
+        return 0;
+    const auto factor = [&](int component, int shift) {
+        return std::max(1, quint8(frame[frame_components_at + 2 + 3 * component]) >> shift & 15);
+    };
+    int most_across = 1;
+    int most_down = 1;
+    for (int i = 0; i < count; ++i) {
+        most_across = std::max(most_across, factor(i, 4));
+        most_down = std::max(most_down, factor(i, 0));
+    }
+    qint64 blocks = 0;
+    for (int i = 0; i < count; ++i)
+        blocks += blocks_of((width * factor(i, 4) + most_across - 1) / most_across, factor(i, 4))
+                * blocks_of((height * factor(i, 0) + most_down - 1) / most_down, factor(i, 0));
+    return blocks * 64 * 2;
+}
+
 bool is_standalone_jpeg_marker(int marker)
 {
     return (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01; // restart markers, TEM
@@ -60,11 +115,12 @@ bool jpeg_is_complete(QIODevice &device)
     }
 }
 
-QByteArray jpeg_icc_profile(QIODevice &device)
+JpegColors jpeg_colors(QIODevice &device)
 {
     ByteReader stream(device);
     if (stream.next() != 0xff || stream.next() != jpeg_soi)
         return {};
+    JpegColors colors;
     std::map<int, QByteArray> pieces;
     int count = 0;
     for (int marker = next_marker(stream); marker >= 0 && marker != jpeg_sos && marker != jpeg_eoi;
@@ -73,24 +129,27 @@ QByteArray jpeg_icc_profile(QIODevice &device)
         if (length < 2)
             return {};
         QByteArray segment;
-        if (marker == jpeg_app2)
+        if (marker == jpeg_app2 || is_frame_header(marker))
             for (qint64 i = 0; i < length - 2 && !stream.at_end(); ++i)
                 segment += char(stream.next());
         else if (!stream.skip(length - 2))
             return {};
+        if (is_frame_header(marker) && segment.size() > frame_components_at)
+            colors.components = quint8(segment[frame_components_at]);
+        if (is_progressive(marker))
+            colors.held_whole_bytes = whole_coefficient_bytes(segment);
         if (segment.size() > icc_marker.size() + 2 && segment.startsWith(icc_marker)) {
             count = quint8(segment[icc_marker.size() + 1]);
             pieces[quint8(segment[icc_marker.size()])] = segment.mid(icc_marker.size() + 2);
         }
     }
-    QByteArray profile;
     for (int piece = 1; piece <= count; ++piece) {
         const auto found = pieces.find(piece);
         if (found == pieces.end())
-            return {};
-        profile += found->second;
+            return { {}, colors.components, colors.held_whole_bytes };
+        colors.icc += found->second;
     }
-    return profile;
+    return colors;
 }
 
 int jpeg_scale_denominator(QSize declared)

@@ -15,10 +15,21 @@ class QIODevice;
 // Reads on from the position.
 bool jpeg_is_complete(QIODevice &device);
 
-// The ICC profile that the JPEG's APP2 segments carry, its pieces joined in their order; empty
-// for none, or for pieces missing. Qt's reader drops a profile that it can't apply, bytes and
-// all. Reads on from the position.
-QByteArray jpeg_icc_profile(QIODevice &device);
+// What a JPEG's header says of its colours: the ICC profile that its APP2 segments carry, its
+// pieces joined in their order (empty for none, or for pieces missing: Qt's reader drops a
+// profile that it can't apply, bytes and all), and the number of components of its frame (1 for
+// grey, 3 for colour, 4 for inks; 0 where no frame header comes before the first scan), and
+// what libjpeg holds of the whole picture at once: a progressive JPEG's DCT coefficients, 2
+// bytes each (for a colour photo, 3 bytes a pixel; 0 for a sequential JPEG, decoded row by row).
+struct JpegColors
+{
+    QByteArray icc;
+    int components = 0;
+    qint64 held_whole_bytes = 0;
+};
+
+// Reads on from the position, up to the first scan.
+JpegColors jpeg_colors(QIODevice &device);
 
 // The size to decode a JPEG at: libjpeg's DCT scaling gives a half, a quarter or an eighth of
 // the size at a fraction of the cost of a full decode; the smallest that keeps enough detail

@@ -29,6 +29,10 @@ constexpr qint64 signature_size = 12;
 // larger one is not believed, and its profile ignored.
 constexpr qint64 max_profile_size = 16 << 20;
 
+// A WebP's canvas size is in its first chunk (VP8X for an extended file) or the bitstream's
+// header after the chunks before it, which are short in any real file.
+constexpr qint64 webp_header_peek = 64 << 10;
+
 // Walks the file's structure from its position, and goes back there; a file cut short is
 // refused before its reader fills what is missing with colours that are not in the picture.
 template <typename Walk>
@@ -60,32 +64,64 @@ public:
         const QSize size = reader.size();
         if (!size.isValid())
             fail(QStringLiteral("its header can't be read"));
-        check_pixel_count(size);
+        check_picture_size(size);
         return size;
     }
 
     QImageIOHandler::Transformations transformation() const { return reader.transformation(); }
 
-    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale;
-    // the file's ICC profile, where Qt's reader could not apply it, goes to color_profiles.
+    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale.
     // Qt's allocation limit, left at its default (128 MB) for the whole process, is never
     // reached: a JPEG is decoded at most at 16 MB (see jpeg_decoding_size).
-    SourceImage read(QSize declared, QSize decoding, const QByteArray &icc = {})
+    SourceImage read(QSize declared, QSize decoding)
+    {
+        return SourceImage(read_image(declared, decoding),
+                           upright_size(declared, reader.transformation()));
+    }
+
+    // The same for a JPEG of the given colours. Its ICC profile, where Qt's reader could not
+    // apply it, goes to color_profiles; one of another model than the stored numbers (a grey
+    // profile on colours, an RGB one on inks, which Qt's reader applies as it finds it) is
+    // ignored.
+    SourceImage read(QSize declared, QSize decoding, const JpegColors &colors)
+    {
+        QImage image = read_image(declared, decoding);
+        const ColorModel stored = model_of_components(colors.components);
+        if (!colors.icc.isEmpty() && profile_color_model(colors.icc) != stored)
+            image.setColorSpace(QColorSpace::SRgb);
+        else if (!colors.icc.isEmpty() && !image.colorSpace().isValid()) {
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                  : QImage::Format_RGB32);
+            apply_icc_profile(image, colors.icc, stored);
+        }
+        return SourceImage(image, upright_size(declared, reader.transformation()));
+    }
+
+private:
+    QImage read_image(QSize declared, QSize decoding)
     {
         if (decoding != declared)
             reader.setScaledSize(decoding);
         QImage image = reader.read();
         if (image.isNull())
             fail(QStringLiteral("its pixels can't be read"));
-        if (!icc.isEmpty() && !image.colorSpace().isValid()) {
-            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                  : QImage::Format_RGB32);
-            apply_icc_profile(image, icc);
-        }
-        return SourceImage(image, upright_size(declared, reader.transformation()));
+        return image;
     }
 
-private:
+    static ColorModel model_of_components(int components)
+    {
+        switch (components) {
+        case 1:
+            return ColorModel::grey;
+        case 3:
+            return ColorModel::rgb;
+        case 4:
+            return ColorModel::cmyk;
+        default:
+            return ColorModel::other;
+        }
+    }
+
     // Qt's error, unless it is the one that says nothing ("Unknown error"): then what failed.
     [[noreturn]] void fail(const QString &what) const
     {
@@ -109,24 +145,39 @@ QImage read_cmyk_through_profile(QIODevice &device, qint64 start, QSize declared
     return cmyk.inks.isNull() ? QImage() : cmyk_to_srgb(cmyk.inks, cmyk.inverted, icc);
 }
 
+// libjpeg holds all of a progressive JPEG's coefficients at once, whatever the scale it decodes
+// at: 1.5 GB for a colour picture at the pixel cap. Above 96 MB (a colour photo of 32
+// megapixels, a CMYK one of 12) it is refused. Cameras write sequential JPEGs, which libjpeg
+// decodes row by row; progressive ones are mostly saved for the web, far smaller.
+void check_held_whole(const JpegColors &colors)
+{
+    constexpr qint64 max_held_by_libjpeg = 96'000'000;
+    if (colors.held_whole_bytes > max_held_by_libjpeg)
+        throw ImageError(QStringLiteral("Progressive JPEG too large: libjpeg would hold %1 MB of "
+                                        "it at once, at most %2 MB")
+                                 .arg(colors.held_whole_bytes / 1'000'000)
+                                 .arg(max_held_by_libjpeg / 1'000'000));
+}
+
 SourceImage decode_jpeg(QIODevice &device)
 {
     check_complete(device, jpeg_is_complete);
     const qint64 start = device.pos();
-    const QByteArray icc = jpeg_icc_profile(device);
+    const JpegColors colors = jpeg_colors(device);
     device.seek(start);
     QtReader reader(device, QLatin1StringView("jpeg"));
     const QSize declared = reader.declared_size();
+    check_held_whole(colors);
     const QSize decoding = jpeg_decoding_size(declared);
-    if (is_cmyk_profile(icc)) {
-        const QImage converted = read_cmyk_through_profile(device, start, declared, icc);
+    if (colors.components == 4 && profile_color_model(colors.icc) == ColorModel::cmyk) {
+        const QImage converted = read_cmyk_through_profile(device, start, declared, colors.icc);
         if (!converted.isNull())
             return SourceImage(upright_image(converted, reader.transformation()),
                                upright_size(declared, reader.transformation()));
         device.seek(start);
         return QtReader(device, QLatin1StringView("jpeg")).read(declared, decoding);
     }
-    return reader.read(declared, decoding, icc);
+    return reader.read(declared, decoding, colors);
 }
 
 // A bitmap's header is read once, for the check of its rows, its size and its reader; its
@@ -136,53 +187,68 @@ SourceImage decode_bmp(QIODevice &device)
     const std::optional<BmpHeader> header = read_bmp_header(device);
     if (!header || !header->rows_fit(bmp_rows_at(*header), device.size() - device.pos()))
         throw_data_ends_too_soon();
-    check_pixel_count(header->size);
+    check_picture_size(header->size);
     const qint64 start = device.pos();
     QImage reduced = read_bmp(device, *header);
     if (header->profile_size > 0 && header->profile_size <= max_profile_size
         && device.seek(start + BmpHeader::file_header_size + header->profile_offset))
-        apply_icc_profile(reduced, device.read(header->profile_size));
+        apply_icc_profile(reduced, device.read(header->profile_size), ColorModel::rgb);
     return SourceImage(reduced, header->size);
 }
 
 // libwebp reads the canvas size: Qt's reader would allocate an animation's whole canvas to tell
-// it, before the cap could refuse it.
+// it, before the cap could refuse it. libwebp decodes from memory: the file's bytes are read as
+// far as its RIFF header says the file goes, and no further than a picture of its canvas can
+// honestly need: four bytes a pixel, as much as a lossless picture of noise takes, and 16 MB for
+// its profile and metadata.
 SourceImage decode_webp(QIODevice &device)
 {
-    // libwebp decodes from memory; the compressed file is a small part of the decoded picture.
-    const QByteArray file = device.readAll();
-    const QSize canvas = webp_canvas_size(file);
-    check_pixel_count(canvas);
+    const WebpHeader header = read_webp_header(device.peek(webp_header_peek));
+    check_picture_size(header.canvas);
+    const qint64 most =
+            qint64(header.canvas.width()) * header.canvas.height() * 4 + max_profile_size;
+    // An animation's frames after the first may take more, and are never decoded.
+    if (header.file_size > most && !header.animated)
+        throw ImageError(QStringLiteral("WebP file too large for its picture: %1 MB for %2 x %3 "
+                                        "pixels, at most %4 MB")
+                                 .arg(header.file_size / 1'000'000)
+                                 .arg(header.canvas.width())
+                                 .arg(header.canvas.height())
+                                 .arg(most / 1'000'000));
+    const QByteArray file = device.read(std::min(header.file_size, most));
     // Its EXIF chunk turns the picture as a JPEG's tag does.
-    const StoredPicture stored = read_webp(file, canvas);
+    const StoredPicture stored = read_webp(file, header.canvas, file.size() < header.file_size);
     const QImageIOHandler::Transformations transformation =
             stored.transformation.value_or(QImageIOHandler::TransformationNone);
     return SourceImage(upright_image(stored.pixels, transformation),
-                       upright_size(canvas, transformation));
+                       upright_size(header.canvas, transformation));
 }
 
-// PNG and GIF through the tool's own readers, which reduce the rows as they come, after Qt's
-// reader has read the header for the size and the orientation.
-SourceImage decode_streamed(QIODevice &device, QLatin1StringView format)
+// A GIF through the tool's own reader, which reduces the lines as they come, after Qt's reader
+// has read the header for the size.
+SourceImage decode_gif(QIODevice &device)
 {
-    if (format == QLatin1StringView("gif"))
-        check_complete(device, gif_is_complete);
-    else
-        check_complete(device, png_chunks_fit);
+    check_complete(device, gif_is_complete);
     const qint64 start = device.pos();
-    QtReader reader(device, format);
-    const QSize declared = reader.declared_size();
-    const QImageIOHandler::Transformations read_by_qt = reader.transformation();
+    const QSize declared = QtReader(device, QLatin1StringView("gif")).declared_size();
     if (!device.seek(start))
         throw ImageError(device.errorString());
-    StoredPicture stored;
-    if (format == QLatin1StringView("gif"))
-        stored.pixels = read_gif(device, declared);
-    else
-        stored = read_png(device, declared);
+    return SourceImage(read_gif(device, declared), declared);
+}
+
+// A PNG through the tool's own reader, which reduces the rows as they come. The size comes from
+// the header chunk itself: Qt's reader, asked for it, read on and kept every text chunk on the way.
+SourceImage decode_png(QIODevice &device)
+{
+    check_complete(device, png_chunks_fit);
+    const QSize declared = png_declared_size(device);
+    if (!declared.isValid())
+        throw ImageError(QStringLiteral("Damaged PNG file: its header can't be read"));
+    check_picture_size(declared);
+    const StoredPicture stored = read_png(device, declared);
     // A PNG's eXIf chunk turns the picture as a JPEG's tag does; Qt's reader leaves it unread.
     const QImageIOHandler::Transformations transformation =
-            stored.transformation.value_or(read_by_qt);
+            stored.transformation.value_or(QImageIOHandler::TransformationNone);
     return SourceImage(upright_image(stored.pixels, transformation),
                        upright_size(declared, transformation));
 }
@@ -206,6 +272,9 @@ SourceImage open_image(const QString &path)
 
 SourceImage decode_image(QIODevice &device)
 {
+    if (!device.isSequential() && device.size() - device.pos() > max_file_bytes)
+        throw ImageError(
+                QStringLiteral("Input too large: more than %1 MB").arg(max_file_bytes / 1'000'000));
     const ImageFormat *format = format_of(device.peek(signature_size));
     if (!format)
         throw ImageError(QStringLiteral("Unsupported image format"));
@@ -215,7 +284,9 @@ SourceImage decode_image(QIODevice &device)
         return decode_bmp(device);
     if (format->name == QLatin1StringView("webp"))
         return decode_webp(device);
-    return decode_streamed(device, format->name);
+    if (format->name == QLatin1StringView("gif"))
+        return decode_gif(device);
+    return decode_png(device);
 }
 
 SourceImage image_from_pixels(const QImage &pixels)

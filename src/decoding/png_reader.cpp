@@ -10,6 +10,7 @@
 
 #include <QColorSpace>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <png.h>
 
@@ -37,6 +38,7 @@ public:
             throw_out_of_memory();
         }
         png_set_read_fn(png, &device, read_data);
+        skip_text_chunks();
     }
     ~PngDecoder() { png_destroy_read_struct(&png, &info, nullptr); }
     PngDecoder(const PngDecoder &) = delete;
@@ -57,6 +59,15 @@ public:
     png_infop info = nullptr;
 
 private:
+    // The tool reads no text: libpng would otherwise inflate and keep every text chunk (up to
+    // 8 MB each, a thousand of them), so that a few kilobytes of them took gigabytes. Listed as
+    // chunks never to keep, they are skipped unread, however long.
+    void skip_text_chunks()
+    {
+        static constexpr png_byte text_chunks[] = "tEXt\0zTXt\0iTXt";
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, text_chunks, 3);
+    }
+
     [[noreturn]] static void on_error(png_structp png, png_const_charp text)
     {
         auto *decoder = static_cast<PngDecoder *>(png_get_error_ptr(png));
@@ -120,15 +131,17 @@ QColorSpace chunk_color_space(png_structp png, png_infop info)
 
 // As Qt's own reader takes them: an embedded profile first (see color_profiles.h), then the
 // sRGB chunk, then gamma with the chromaticities (sRGB's where the file gives none).
-void apply_color_space(QImage &pixels, png_structp png, png_infop info)
+// The file's numbers are of the stored model, whatever the transformations made them.
+void apply_color_space(QImage &pixels, png_structp png, png_infop info, ColorModel stored)
 {
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
     if (png_get_iCCP(png, info, &name, &compression, &profile, &length)
-        && apply_icc_profile(
-                pixels, QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length))))
+        && apply_icc_profile(pixels,
+                             QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length)),
+                             stored))
         return;
     pixels.setColorSpace(chunk_color_space(png, info));
 }
@@ -137,6 +150,7 @@ struct PngHeader
 {
     QSize size;
     bool has_alpha = false;
+    ColorModel stored = ColorModel::rgb; // grey for a file of grey levels
     int passes = 1;
 };
 
@@ -149,6 +163,8 @@ PngHeader read_header(PngDecoder &decoder)
                             int(png_get_image_height(decoder.png, decoder.info)));
         header.has_alpha = (png_get_color_type(decoder.png, decoder.info) & PNG_COLOR_MASK_ALPHA)
                 || png_get_valid(decoder.png, decoder.info, PNG_INFO_tRNS);
+        if (!(png_get_color_type(decoder.png, decoder.info) & PNG_COLOR_MASK_COLOR))
+            header.stored = ColorModel::grey;
         header.passes = png_get_interlace_type(decoder.png, decoder.info) == PNG_INTERLACE_ADAM7
                 ? PNG_INTERLACE_ADAM7_PASSES
                 : 1;
@@ -209,8 +225,25 @@ StoredPicture read_png(QIODevice &device, QSize declared)
     RowReducer reducer(header.size, reduction_factor(header.size), header.has_alpha);
     read_rows(decoder, header, reducer);
     QImage reduced = reducer.result();
-    apply_color_space(reduced, decoder.png, decoder.info);
+    apply_color_space(reduced, decoder.png, decoder.info, header.stored);
     return { reduced, transformation(decoder.png, decoder.info) };
+}
+
+QSize png_declared_size(QIODevice &device)
+{
+    // The signature, the chunk's length and type, then the width and height.
+    constexpr int ihdr_at = 8;
+    constexpr int width_at = 16;
+    const QByteArray start = device.peek(width_at + 8);
+    if (start.size() < width_at + 8 || qFromBigEndian<quint32>(start.constData() + ihdr_at) != 13
+        || start.mid(ihdr_at + 4, 4) != "IHDR")
+        return {};
+    const quint32 width = qFromBigEndian<quint32>(start.constData() + width_at);
+    const quint32 height = qFromBigEndian<quint32>(start.constData() + width_at + 4);
+    // libpng refuses a side beyond 31 bits, as PNG's own rules do.
+    if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
+        return {};
+    return { int(width), int(height) };
 }
 
 bool png_chunks_fit(QIODevice &device)

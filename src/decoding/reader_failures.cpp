@@ -23,6 +23,14 @@ void check_pixel_count(QSize size, const QString &what)
                                  .arg(max_image_pixels / 1'000'000));
 }
 
+void check_picture_size(QSize size)
+{
+    if (size.isEmpty())
+        throw ImageError(
+                QStringLiteral("Empty image: %1 x %2 pixels").arg(size.width()).arg(size.height()));
+    check_pixel_count(size);
+}
+
 QImage allocated_image(QSize size, QImage::Format format)
 {
     QImage image(size, format);

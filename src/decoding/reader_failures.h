@@ -22,6 +22,10 @@ constexpr qint64 max_image_pixels = 250'000;
 // a part of one).
 void check_pixel_count(QSize size, const QString &what = QStringLiteral("Image"));
 
+// Refuses a picture without a pixel, which a header may declare (a width or height of 0), and
+// one beyond the pixel cap (check_pixel_count).
+void check_picture_size(QSize size);
+
 // A picture of the given size and format, or the out-of-memory failure.
 QImage allocated_image(QSize size, QImage::Format format);
 

@@ -7,6 +7,7 @@
 #include "row_reducer.h"
 
 #include <QColorSpace>
+#include <QtEndian>
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -52,8 +53,33 @@ void apply_color_space(QImage &pixels, const WebPDemuxer *demuxer)
     if (WebPDemuxGetChunk(demuxer, "ICCP", 1, &chunk))
         apply_icc_profile(pixels,
                           QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes),
-                                     qsizetype(chunk.chunk.size)));
+                                     qsizetype(chunk.chunk.size)),
+                          ColorModel::rgb);
     WebPDemuxReleaseChunkIterator(&chunk);
+}
+
+// Refuses a frame that libwebp would hold whole beyond max_held_by_libwebp: a lossless picture,
+// whose every pixel a later one may copy, and a lossy picture's transparency, which libwebp
+// decodes into a plane down to the last row asked for.
+void check_held_whole(const WebPIterator &frame)
+{
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) != VP8_STATUS_OK)
+        damaged();
+    constexpr int lossless = 2;
+    const bool is_lossless = features.format == lossless;
+    if (!is_lossless && !features.has_alpha)
+        return;
+    const qint64 bytes_a_pixel = is_lossless ? 4 : 1;
+    const qint64 most = max_held_by_libwebp / bytes_a_pixel;
+    if (qint64(frame.width) * frame.height > most)
+        throw ImageError(QStringLiteral("%1 too large: %2 x %3 pixels, at most %4 megapixels, "
+                                        "which libwebp holds whole")
+                                 .arg(is_lossless ? QStringLiteral("Lossless WebP")
+                                                  : QStringLiteral("Transparent lossy WebP"))
+                                 .arg(frame.width)
+                                 .arg(frame.height)
+                                 .arg(most / 1'000'000));
 }
 
 // The turn that an EXIF chunk's orientation asks for.
@@ -213,21 +239,27 @@ QImage reduced_canvas(const WebPIterator &frame, QSize declared, const Decoding 
 
 } // namespace
 
-QSize webp_canvas_size(const QByteArray &file)
+WebpHeader read_webp_header(const QByteArray &start)
 {
     WebPBitstreamFeatures features{};
-    if (WebPGetFeatures(reinterpret_cast<const uint8_t *>(file.constData()),
-                        std::size_t(file.size()), &features)
-        != VP8_STATUS_OK)
+    const VP8StatusCode status =
+            WebPGetFeatures(reinterpret_cast<const uint8_t *>(start.constData()),
+                            std::size_t(start.size()), &features);
+    // An extended file's canvas is known from its VP8X chunk before the bitstream is reached.
+    if ((status != VP8_STATUS_OK && status != VP8_STATUS_NOT_ENOUGH_DATA) || features.width <= 0)
         damaged();
-    return { features.width, features.height };
+    constexpr int riff_header_size = 8;
+    return { { features.width, features.height },
+             qFromLittleEndian<quint32>(start.constData() + 4) + qint64(riff_header_size),
+             features.has_animation != 0 };
 }
 
-StoredPicture read_webp(const QByteArray &file, QSize declared)
+StoredPicture read_webp(const QByteArray &file, QSize declared, bool partial)
 {
     const WebPData data{ reinterpret_cast<const uint8_t *>(file.constData()),
                          std::size_t(file.size()) };
-    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
+    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(
+            partial ? WebPDemuxPartial(&data, nullptr) : WebPDemux(&data));
     if (!demuxer)
         damaged();
     const QSize canvas(int(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH)),
@@ -239,6 +271,7 @@ StoredPicture read_webp(const QByteArray &file, QSize declared)
         damaged();
 
     const WebPIterator &frame = first.frame;
+    check_held_whole(frame);
     const bool has_alpha =
             WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & ALPHA_FLAG || frame.has_alpha;
     QImage image = reduced_canvas(frame, canvas, decoding_of(canvas), has_alpha);

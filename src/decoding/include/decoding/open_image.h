@@ -12,8 +12,13 @@ class QString;
 // declares more than 256 megapixels before decoding it. Throws ImageError with a description.
 SourceImage open_image(const QString &path);
 
+// The longest file taken, from a path or standard input alike: the largest picture that a file
+// may declare (256 megapixels) stored uncompressed at four bytes a pixel, with 16 MB for its
+// headers and profile. No file of an accepted picture is longer, and an endless stream stops here.
+constexpr qint64 max_file_bytes = 256'000'000LL * 4 + (16 << 20);
+
 // What open_image does once the file is open: decodes the image that the device holds, from its
-// current position.
+// current position. Refuses a file of more than max_file_bytes.
 SourceImage decode_image(QIODevice &device);
 
 // An image that comes decoded already (copied by another program), under the checks of a file:
