@@ -9,6 +9,12 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#  include <cerrno>
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
 namespace {
 
 // The icon theme's copy, as installed with the launcher entry; otherwise the one built in.
@@ -52,6 +58,21 @@ int run_terminal(int argc, char *argv[], const PrintOptions &options)
     return run_print_command(options);
 }
 
+// A standard descriptor that the caller closed (">&-", "<&-") would be taken by the first file
+// that Qt opens, which would then receive the palettes or be read as the picture. Each closed
+// one is opened on /dev/null, read only: writing to it fails, as writing to a closed descriptor
+// does, and reading it gives nothing.
+void fill_closed_standard_descriptors()
+{
+#ifdef Q_OS_UNIX
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        // open() takes the lowest free descriptor, which is this one.
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", O_RDONLY);
+    }
+#endif
+}
+
 QStringList arguments_of(int argc, char *argv[])
 {
     QStringList arguments;
@@ -64,6 +85,7 @@ QStringList arguments_of(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    fill_closed_standard_descriptors();
     // Decided before any application object: the windows' would load the platform plugin.
     PrintOptions options;
     options.parse(arguments_of(argc, argv));

@@ -164,6 +164,8 @@ private slots:
     void colors_on_a_terminal();
     void fails_on_its_streams_data();
     void fails_on_its_streams();
+    void streams_as_a_script_has_them_data();
+    void streams_as_a_script_has_them();
 
 private:
     Outcome run(const QStringList &arguments, const QByteArray &input = {}) const;
@@ -394,24 +396,30 @@ void TestPrintCommand::matches_palette_window()
 void TestPrintCommand::colors_on_a_terminal_data()
 {
     QTest::addColumn<QString>("no_color");
+    QTest::addColumn<QString>("term");
     QTest::addColumn<QByteArray>("first_line");
 
     const QByteArray colored = "\x1b[48;2;255;0;0m      \x1b[0m ff0000\t19%\tbright red";
-    QTest::newRow("NO_COLOR unset") << QString() << colored;
-    QTest::newRow("NO_COLOR set") << u"1"_s << QByteArray("ff0000\t19%\tbright red");
+    const QByteArray plain = "ff0000\t19%\tbright red";
+    QTest::newRow("NO_COLOR unset") << QString() << u"xterm"_s << colored;
+    QTest::newRow("NO_COLOR set") << u"1"_s << u"xterm"_s << plain;
     // no-color.org: only a value that is not empty counts.
-    QTest::newRow("NO_COLOR empty") << u""_s << colored;
+    QTest::newRow("NO_COLOR empty") << u""_s << u"xterm"_s << colored;
+    // A terminal that says it shows no escapes.
+    QTest::newRow("dumb terminal") << QString() << u"dumb"_s << plain;
 }
 
 void TestPrintCommand::colors_on_a_terminal()
 {
     QFETCH(QString, no_color);
+    QFETCH(QString, term);
 
     PseudoTerminal terminal;
     QProcess program;
     QProcessEnvironment environment = without_display();
     if (!no_color.isNull())
         environment.insert(u"NO_COLOR"_s, no_color);
+    environment.insert(u"TERM"_s, term);
     program.setStandardOutputFile(terminal.name);
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(files.path());
@@ -460,6 +468,65 @@ void TestPrintCommand::fails_on_its_streams()
     QVERIFY(program.waitForFinished(120'000));
     QTEST(program.readAllStandardError(), "err");
     QCOMPARE(program.exitCode(), 1);
+}
+
+void TestPrintCommand::streams_as_a_script_has_them_data()
+{
+    QTest::addColumn<QString>("script"); // run by bash, the program as "$PROGRAM"
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exit_status");
+
+    const QByteArray palette = "ff0000\t19%\tbright red\n00ff00\t15%\tbright green\n"
+                               "0000ff\t13%\tblue\nffff00\t11%\tyellow\n"
+                               "00ffff\t10%\tpale blue\nff00ff\t9%\tpurple pink\n"
+                               "ffffff\t8%\twhite\n000000\t6%\tblack\n"
+                               "808080\t5%\tgrey\nff8000\t4%\torange\n";
+    const QByteArray unwritten = "color-palette: Error writing standard output\n";
+    // A pipe that the person names is the picture they gave, read as standard input is.
+    QTest::newRow("named pipe") << u"rm -f pipe; mkfifo pipe; cat ten.png > pipe &"
+                                   " \"$PROGRAM\" --print pipe"_s
+                                << palette << QByteArray() << 0;
+    QTest::newRow("/dev/stdin on a pipe")
+            << u"cat ten.png | \"$PROGRAM\" --print /dev/stdin"_s << palette << QByteArray() << 0;
+    QTest::newRow("process substitution")
+            << u"\"$PROGRAM\" --print <(cat ten.png)"_s << palette << QByteArray() << 0;
+    // A closed descriptor is neither taken for the output nor read as the picture.
+    QTest::newRow("standard output closed")
+            << u"\"$PROGRAM\" --print ten.png >&-"_s << QByteArray() << unwritten << 1;
+    QTest::newRow("standard input closed")
+            << u"\"$PROGRAM\" --print - <&-"_s << QByteArray()
+            << QByteArray("-: Error loading image: Unsupported image format\n") << 1;
+    // The reader has gone: the run ends at once, without reading the files after it (the
+    // missing one would say so), whatever SIGPIPE's disposition.
+    QTest::newRow("reader gone, SIGPIPE ignored")
+            << u"set -o pipefail; trap '' PIPE; \"$PROGRAM\" --print"
+               " $(printf 'ten.png %.0s' {1..50}) missing.png | head -n 1"_s
+            << QByteArray("ten.png\tff0000\t19%\tbright red\n") << unwritten << 1;
+    QTest::newRow("version to a full disk")
+            << u"\"$PROGRAM\" --version >/dev/full"_s << QByteArray() << unwritten << 1;
+    QTest::newRow("help to a full disk")
+            << u"\"$PROGRAM\" --help >/dev/full"_s << QByteArray() << unwritten << 1;
+    // Text in the C locale keeps to ASCII.
+    QTest::newRow("help in the C locale")
+            << u"set -o pipefail; LC_ALL=C \"$PROGRAM\" --help | LC_ALL=C grep -o 'FILE[^]]*]'"_s
+            << QByteArray("FILE...]\n") << QByteArray() << 0;
+}
+
+void TestPrintCommand::streams_as_a_script_has_them()
+{
+    QFETCH(QString, script);
+
+    QProcess shell;
+    QProcessEnvironment environment = without_display();
+    environment.insert(u"PROGRAM"_s, QStringLiteral(COLOR_PALETTE_PROGRAM));
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(files.path());
+    shell.start(u"bash"_s, { u"-c"_s, script });
+    QVERIFY(shell.waitForFinished(60'000));
+    QTEST(shell.readAllStandardOutput(), "out");
+    QTEST(shell.readAllStandardError(), "err");
+    QTEST(shell.exitCode(), "exit_status");
 }
 
 QTEST_MAIN(TestPrintCommand)

@@ -8,20 +8,21 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#  include <sys/stat.h>
+#endif
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
 constexpr qint64 read_chunk = 1 << 20;
 
-// Standard input whole: the decoders look back at the start of a file, which a pipe can't do. It
+// A stream whole: the decoders look back at the start of a file, which a pipe can't do. It
 // stops past the length that a file from a path may have (max_file_bytes), which decode_image
 // refuses, with the same words for both.
-QByteArray read_standard_input()
+QByteArray read_stream(QFile &input)
 {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ImageError(input.errorString());
     QByteArray bytes;
     for (;;) {
         const qsizetype size = bytes.size();
@@ -37,14 +38,50 @@ QByteArray read_standard_input()
     }
 }
 
+SourceImage decoded(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decode_image(buffer);
+}
+
+SourceImage from_standard_input()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ImageError(input.errorString());
+    return decoded(read_stream(input));
+}
+
+// A pipe given by name: a named pipe, /dev/stdin on a pipe, a shell's process substitution.
+// Here it is what the person gave, read as standard input is; the window route keeps refusing
+// it, since a pipe that never ends would hold the window up.
+bool is_pipe(const QString &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat status = {};
+    return stat(QFile::encodeName(file).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+#else
+    Q_UNUSED(file);
+    return false;
+#endif
+}
+
+SourceImage from_pipe(const QString &file)
+{
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ImageError(input.errorString());
+    return decoded(read_stream(input));
+}
+
 } // namespace
 
 SourceImage open_picture(const QString &file)
 {
-    if (file != "-"_L1)
-        return open_image(file);
-    QByteArray bytes = read_standard_input();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return decode_image(buffer);
+    if (file == "-"_L1)
+        return from_standard_input();
+    if (is_pipe(file))
+        return from_pipe(file);
+    return open_image(file);
 }

@@ -6,7 +6,8 @@
 class QString;
 
 // The picture that a file of the command line holds, opened as a dropped file is, with the
-// same checks and size cap; "-" reads the bytes of one from standard input, in memory only.
+// same checks and size cap; "-" reads the bytes of one from standard input, and a pipe given by
+// name (a named pipe, /dev/stdin, <(...)) is read the same way, in memory only.
 // Throws ImageError with a description.
 SourceImage open_picture(const QString &file);
 

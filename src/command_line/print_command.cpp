@@ -18,14 +18,18 @@
 
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 constexpr int exit_file_failed = 1;
 constexpr int exit_usage = 2;
 
-// Colour escapes only for a person at a terminal who hasn't asked for none (no-color.org).
+// Colour escapes only for a person at a terminal that shows them (a "dumb" one shows none) who
+// hasn't asked for none (no-color.org).
 bool colors_wanted()
 {
 #ifdef Q_OS_UNIX
-    return isatty(STDOUT_FILENO) && qEnvironmentVariable("NO_COLOR").isEmpty();
+    return isatty(STDOUT_FILENO) && qEnvironmentVariable("NO_COLOR").isEmpty()
+            && qEnvironmentVariable("TERM") != "dumb"_L1;
 #else
     return false; // a Windows console shows escapes only when told to
 #endif
@@ -36,6 +40,37 @@ bool colors_wanted()
 bool output_written()
 {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The locale that governs characters, as the C library resolves it; where it isn't UTF-8 (the C
+// locale of a minimal system or a cron job), text keeps to ASCII.
+bool locale_is_utf8()
+{
+    for (const char *name : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value.contains("UTF-8"_L1, Qt::CaseInsensitive)
+                    || value.contains("utf8"_L1, Qt::CaseInsensitive);
+    }
+    return false;
+}
+
+QString for_the_locale(QString text)
+{
+    if (!locale_is_utf8())
+        text.replace(QChar(0x2026), "..."_L1);
+    return text;
+}
+
+// What --help and --version print; a failed write is a failure, as for the palettes.
+int print_text(const QString &text)
+{
+    QTextStream(stdout) << for_the_locale(text);
+    if (output_written())
+        return EXIT_SUCCESS;
+    QTextStream(stderr) << QCoreApplication::applicationName()
+                        << ": Error writing standard output\n";
+    return exit_file_failed;
 }
 
 int usage_error(const QString &error)
@@ -65,8 +100,11 @@ bool print_palettes(const PrintOptions &options)
             out.flush();
             errors << file << ": Error loading image: " << description << Qt::endl;
         }
-        // A pipeline sees each file's palette as soon as it is done.
+        // A pipeline sees each file's palette as soon as it is done. Output that can't be written
+        // (a reader that went away, whatever SIGPIPE's disposition; a full disk) ends the run.
         out.flush();
+        if (!output_written())
+            return false;
     }
     return all_printed;
 }
@@ -77,15 +115,11 @@ int run_print_command(const PrintOptions &options)
 {
     if (!options.error_text().isEmpty())
         return usage_error(options.error_text());
-    if (options.asks_for_help()) {
-        QTextStream(stdout) << options.help_text();
-        return EXIT_SUCCESS;
-    }
-    if (options.asks_for_version()) {
-        QTextStream(stdout) << QCoreApplication::applicationName() << ' '
-                            << QCoreApplication::applicationVersion() << '\n';
-        return EXIT_SUCCESS;
-    }
+    if (options.asks_for_help())
+        return print_text(options.help_text());
+    if (options.asks_for_version())
+        return print_text(QCoreApplication::applicationName() + u' '
+                          + QCoreApplication::applicationVersion() + u'\n');
     const bool all_printed = print_palettes(options);
     if (!output_written()) {
         QTextStream(stderr) << QCoreApplication::applicationName()
