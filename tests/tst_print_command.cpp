@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +47,16 @@ Palette ten_palette()
         pixels.push_back(count);
     }
     return palette_of(colors, pixels);
+}
+
+// The first n of eleven colours, each with its own count, in a column: a picture of exactly n
+// distinct colours.
+QImage picture_of_distinct_colors(int n)
+{
+    std::vector<std::pair<QRgb, int>> runs = ten_runs();
+    runs.push_back({ 0xff800080, 2 });
+    runs.resize(std::size_t(n));
+    return fixtures::image_of_runs(runs, 1);
 }
 
 QByteArray ten_codes()
@@ -154,6 +165,8 @@ private slots:
     void jsonl_reads_back();
     void matches_palette_window_data();
     void matches_palette_window();
+    void lists_each_distinct_colour_once_data();
+    void lists_each_distinct_colour_once();
     void colors_on_a_terminal_data();
     void colors_on_a_terminal();
     void fails_on_its_streams_data();
@@ -376,6 +389,43 @@ void TestPrintCommand::matches_palette_window()
         QCOMPARE(QString::fromUtf8(outcome.out), copied_by(window, menu_entries[format]));
         QCOMPARE(outcome.exit_status, 0);
     }
+}
+
+void TestPrintCommand::lists_each_distinct_colour_once_data()
+{
+    QTest::addColumn<int>("colors");
+    QTest::addColumn<int>("swatches");
+    for (const auto &[colors, swatches] :
+         { std::pair(1, 1), { 3, 3 }, { 9, 9 }, { 10, 10 }, { 11, 10 } })
+        QTest::addRow("%d distinct colours", colors) << colors << swatches;
+}
+
+// A picture of fewer distinct colours than ten shows each of them once, most common first, in
+// the window, its copy menu and on the terminal; from ten on, ten different colours.
+void TestPrintCommand::lists_each_distinct_colour_once()
+{
+    QFETCH(int, colors);
+    QFETCH(int, swatches);
+    const QImage picture = picture_of_distinct_colors(colors);
+    const QString name = u"distinct-%1.png"_s.arg(colors);
+    const QString file =
+            fixtures::write_file(files.path(), name, fixtures::encoded(picture, "png"));
+
+    MainWindow main_window;
+    main_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_window));
+    QVERIFY(DropDriver(main_window).drop_file(file));
+    const QStringList shown = shown_codes();
+    QCOMPARE(shown.size(), swatches);
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), swatches);
+    if (colors <= 10)
+        QCOMPARE(shown, palette_codes(ten_palette()).split(u'\n').mid(0, colors));
+
+    const QString codes = shown.join(u'\n') + u'\n';
+    QCOMPARE(copied_by(*open_palette_windows().value(0), u"Copy Palette"_s), codes);
+    const Outcome printed = run({ u"--print"_s, u"--format=hex"_s, name });
+    QCOMPARE(QString::fromUtf8(printed.out), codes);
+    QCOMPARE(printed.exit_status, 0);
 }
 
 void TestPrintCommand::colors_on_a_terminal_data()

@@ -128,6 +128,28 @@ std::vector<QRgb> opaque_pixels(const QImage &image)
     return pixels;
 }
 
+// A picture of fewer distinct colours than clusters has each of them as a cluster of its own:
+// k-means would leave clusters empty, each showing a colour that the picture doesn't have.
+KMeansResult one_cluster_per_color(const ColorSamples &distinct)
+{
+    KMeansResult clusters;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        clusters.centres.push_back({ distinct.red[i], distinct.green[i], distinct.blue[i] });
+        clusters.labels.push_back(int(i));
+    }
+    return clusters;
+}
+
+KMeansResult clusters_of(const ColorSamples &distinct, int n_colors)
+{
+    if (distinct.size() < std::size_t(n_colors))
+        return one_cluster_per_color(distinct);
+    const KMeansSettings settings{ .n_clusters = n_colors,
+                                   .n_init = kmeans_runs,
+                                   .seed = kmeans_seed };
+    return kmeans(distinct, settings);
+}
+
 } // namespace
 
 ColorSamples distinct_colors(const QImage &image)
@@ -182,10 +204,7 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
                                  .arg(pixel_count)
                                  .arg(n_colors));
 
-    const KMeansSettings settings{ .n_clusters = n_colors,
-                                   .n_init = kmeans_runs,
-                                   .seed = kmeans_seed };
-    const KMeansResult clusters = kmeans(distinct, settings);
+    const KMeansResult clusters = clusters_of(distinct, n_colors);
 
     std::vector<RgbColor> colors(clusters.centres.size());
     std::transform(clusters.centres.begin(), clusters.centres.end(), colors.begin(), truncated);

@@ -11,7 +11,8 @@ class SourceImage;
 
 constexpr int default_color_count = 10;
 
-// The n_colors dominant colours of the image, the one that covers the most pixels first.
+// The n_colors dominant colours of the image, the one that covers the most pixels first; a
+// picture of fewer distinct colours gives each of them once.
 // Throws ImageError when the image can't be converted or has fewer pixels than colours (pixels
 // less than half opaque don't count).
 std::vector<RgbColor> extract_colors(const SourceImage &image, int n_colors = default_color_count);
