@@ -1,10 +1,13 @@
 #include "color_button.h"
 
 #include "accessible_button.h"
+#include "swatch_drag.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -92,6 +95,35 @@ void ColorButton::keyPressEvent(QKeyEvent *event)
     } else {
         QPushButton::keyPressEvent(event);
     }
+}
+
+void ColorButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        press_position = event->position().toPoint();
+    QPushButton::mousePressEvent(event);
+}
+
+void ColorButton::mouseMoveEvent(QMouseEvent *event)
+{
+    const int moved = (event->position().toPoint() - press_position).manhattanLength();
+    if (event->buttons() & Qt::LeftButton && isDown() && moved >= QApplication::startDragDistance())
+        drag_out();
+    else
+        QPushButton::mouseMoveEvent(event);
+}
+
+void ColorButton::drag_out()
+{
+    // Up again before the drag, so that the release that drops the colour is no click.
+    setDown(false);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(color_mime_data(color));
+    const QPixmap pixmap = color_drag_pixmap(color);
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(QPoint(pixmap.width() / 2, pixmap.height() / 2));
+    drag->exec(Qt::CopyAction);
+    drag->deleteLater();
 }
 
 void ColorButton::copy_to_clipboard()
