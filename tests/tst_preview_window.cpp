@@ -194,6 +194,7 @@ private slots:
     void copy_key_copies_the_codes_as_shown();
     void menu_entries_copy_the_palette_data();
     void menu_entries_copy_the_palette();
+    void menu_copies_a_picture_of_the_swatches();
     void menu_opens_from_the_keyboard_at_the_focus_data();
     void menu_opens_from_the_keyboard_at_the_focus();
     void swatch_keeps_its_colour_data();
@@ -464,12 +465,29 @@ void TestPreviewWindow::menu_entries_copy_the_palette()
         if (action->text() == entry)
             chosen = action;
     }
-    QCOMPARE(
-            entries,
-            QStringList({ "Copy Palette", "Copy as CSS", "Copy as GIMP Palette", "Copy as JSON" }));
+    QCOMPARE(entries,
+             QStringList({ "Copy Palette", "Copy as CSS", "Copy as GIMP Palette", "Copy as JSON",
+                           "Copy as Image" }));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     QVERIFY(!menu->isVisible());
+}
+
+// The swatches in the window's order and colours, three of them in two rows.
+void TestPreviewWindow::menu_copies_a_picture_of_the_swatches()
+{
+    const Palette palette = palette_in_order({ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } });
+    PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)), palette);
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+    const QList<QAction *> entries = window.findChild<QMenu *>()->actions();
+    entries.constLast()->trigger();
+
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(copied.size(), QSize(248, 80));
+    QCOMPARE(copied.pixelColor(60, 18), QColor(242, 203, 104));
+    QCOMPARE(copied.pixelColor(188, 18), QColor(10, 11, 12));
+    QCOMPARE(copied.pixelColor(60, 62), QColor(255, 8, 0));
+    QCOMPARE(copied.pixelColor(188, 62).alpha(), 0);
 }
 
 void TestPreviewWindow::menu_opens_from_the_keyboard_at_the_focus_data()

@@ -1,6 +1,7 @@
 #include "preview_window.h"
 
 #include "color_button.h"
+#include "palette_files.h"
 #include "palette_text.h"
 #include "picture/source_image.h"
 
@@ -188,6 +189,10 @@ void PreviewWindow::make_copy_menu(const Palette &palette, const PictureName &pi
                 // Captured by a copy of its own: clang 14 can't capture a structured binding.
                 [copied = text] { QGuiApplication::clipboard()->setText(copied); });
     }
+    // A picture of the swatches for a slide or a chat; the clipboard offers it as PNG.
+    const QAction *as_image = copy_menu->addAction(QStringLiteral("Copy as Image"));
+    connect(as_image, &QAction::triggered, this,
+            [image = palette_image(palette)] { QGuiApplication::clipboard()->setImage(image); });
 }
 
 void PreviewWindow::add_menu_keys()
