@@ -88,6 +88,8 @@ private slots:
     void counts_are_each_colours_pixels_data();
     void counts_are_each_colours_pixels();
     void counts_cover_the_reduced_picture();
+    void swatch_map_is_the_clusterings_own_data();
+    void swatch_map_is_the_clusterings_own();
 };
 
 void TestExtractColors::clustering_size_data()
@@ -344,6 +346,43 @@ void TestExtractColors::counts_cover_the_reduced_picture()
     QCOMPARE(std::accumulate(pixels.begin(), pixels.end(), 0LL), 150 * 75);
     QVERIFY(std::is_sorted(pixels.rbegin(), pixels.rend()));
     QVERIFY(pixels.back() > 0);
+}
+
+void TestExtractColors::swatch_map_is_the_clusterings_own_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QSize>("clustered");
+    QTest::addColumn<int>("left_out");
+    QTest::newRow("photo, reduced")
+            << fixtures::photo_like_image(QSize(600, 300)) << QSize(150, 75) << 0;
+    QTest::newRow("few colours, transparent pixels left out") << image_of_runs(
+            { { 0x00ffffff, 20 }, { 0xffff0000, 6 }, { 0xff0000ff, 4 } }, 5, QImage::Format_ARGB32)
+                                                              << QSize(5, 6) << 20;
+}
+
+// Each clustered pixel holds its swatch: the map counts exactly the pixels of each swatch, the
+// counts that ordered the palette, and leaves out what the clustering left out.
+void TestExtractColors::swatch_map_is_the_clusterings_own()
+{
+    QFETCH(QImage, image);
+    QFETCH(QSize, clustered);
+    QFETCH(int, left_out);
+    const PaletteExtraction extraction = extract_palette(SourceImage(image));
+    const QImage &map = extraction.swatch_map;
+    QCOMPARE(map.size(), clustered);
+    QList<qint64> pixels(qsizetype(extraction.palette.size()), 0);
+    int none = 0;
+    for (int y = 0; y < map.height(); ++y) {
+        for (int x = 0; x < map.width(); ++x) {
+            const uchar swatch = map.constScanLine(y)[x];
+            if (swatch == no_swatch)
+                ++none;
+            else
+                ++pixels[swatch];
+        }
+    }
+    QCOMPARE(pixels, pixels_of(extraction.palette));
+    QCOMPARE(none, left_out);
 }
 
 QTEST_GUILESS_MAIN(TestExtractColors)

@@ -3,6 +3,7 @@
 #include "color_button.h"
 #include "palette_files.h"
 #include "palette_text.h"
+#include "place_highlighter.h"
 #include "picture/source_image.h"
 
 #include <QAccessibleWidget>
@@ -84,7 +85,7 @@ std::optional<QPoint> grid_step(int key)
 } // namespace
 
 PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
-                             const PictureName &picture_name)
+                             const PictureName &picture_name, const QImage &swatch_map)
 {
     // Installing it again is a no-op; here, so that every palette window has it.
     QAccessible::installFactory(accessible_window);
@@ -99,11 +100,13 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
     layout->setContentsMargins(window_margin, window_margin, window_margin, window_margin);
     // A larger window keeps the picture and the swatches together in its middle.
     layout->setAlignment(Qt::AlignCenter);
-    layout->addWidget(make_preview(image, picture_name));
+    QLabel *preview = make_preview(image, picture_name);
+    layout->addWidget(preview);
     layout->addSpacing(preview_gap);
     swatch_grid = make_swatches(palette);
     layout->addLayout(swatch_grid);
     setLayout(layout);
+    show_places_in(preview, swatch_map);
     make_copy_menu(palette, picture_name);
     add_menu_keys();
 
@@ -169,6 +172,15 @@ QGridLayout *PreviewWindow::make_swatches(const Palette &palette)
     if (QLayoutItem *first = grid->itemAtPosition(0, 0))
         first->widget()->setFocus(Qt::ActiveWindowFocusReason);
     return grid;
+}
+
+void PreviewWindow::show_places_in(QLabel *preview, const QImage &swatch_map)
+{
+    if (swatch_map.isNull() || preview->pixmap().isNull())
+        return;
+    auto *highlighter = new PlaceHighlighter(preview, swatch_map, this);
+    for (int index = 0; index < swatch_grid->count(); ++index)
+        highlighter->watch(swatch_grid->itemAt(index)->widget(), index);
 }
 
 void PreviewWindow::make_copy_menu(const Palette &palette, const PictureName &picture_name)
