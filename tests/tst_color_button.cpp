@@ -195,7 +195,6 @@ void TestColorButton::press_and_move()
     QMouseEvent move(QEvent::MouseMove, end, button.mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(&button, &move);
-    // Still there: the drag is deleted once the event loop runs again.
     const QDrag *drag = button.findChild<QDrag *>();
     QCOMPARE(drag != nullptr, drags);
     if (drag) {

@@ -122,8 +122,10 @@ void ColorButton::drag_out()
     const QPixmap pixmap = color_drag_pixmap(color);
     drag->setPixmap(pixmap);
     drag->setHotSpot(QPoint(pixmap.width() / 2, pixmap.height() / 2));
+    // Not deleted here: on X11 the program that takes the drop asks for the colour after exec
+    // returns, and Qt deletes the drag once that is done. A child, it goes with the swatch at
+    // the latest.
     drag->exec(Qt::CopyAction);
-    drag->deleteLater();
 }
 
 void ColorButton::copy_to_clipboard()
