@@ -2,6 +2,7 @@
 
 #include "accessible_button.h"
 #include "swatch_drag.h"
+#include "swatch_layout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr QSize swatch_size(120, 36);
 constexpr int feedback_ms = 800;
 // Above this sum of components a colour is light enough for black ink.
 constexpr int dark_ink_threshold = 382;
@@ -55,7 +55,7 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
     // Installing it again is a no-op; here, so that every swatch has it.
     QAccessible::installFactory(accessible_swatch);
     setText(hex_color);
-    setFixedSize(swatch_size);
+    setFixedSize(swatch_layout::swatch_size);
     setCursor(Qt::PointingHandCursor);
     setToolTip(copy_action(hex_color));
     // Reached with Tab or the arrow keys and pressed with the space bar or Enter, never by Enter

@@ -4,6 +4,7 @@
 #include "palette_files.h"
 #include "palette_text.h"
 #include "place_highlighter.h"
+#include "swatch_layout.h"
 #include "picture/source_image.h"
 
 #include <QAccessibleWidget>
@@ -27,7 +28,6 @@ constexpr int max_preview_side = 300;
 constexpr int window_margin = 16;
 constexpr int layout_spacing = 8;
 constexpr int preview_gap = 4;
-constexpr int swatch_columns = 2;
 
 // The image fitted within 300 px on its longer side, never enlarged; the shorter side is
 // truncated, so 500 x 700 gives 214 x 300.
@@ -158,14 +158,14 @@ QLabel *PreviewWindow::make_preview(const SourceImage &image, const PictureName 
 QGridLayout *PreviewWindow::make_swatches(const Palette &palette)
 {
     auto *grid = new QGridLayout;
-    grid->setSpacing(layout_spacing);
+    grid->setSpacing(swatch_layout::spacing);
     // Centred under a wider picture, with the spacing between the columns and none added.
     grid->setAlignment(Qt::AlignHCenter);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const int index = static_cast<int>(i);
         auto *swatch = new ColorButton(palette[i].color, this);
         swatch->show_share(palette[i].percent);
-        grid->addWidget(swatch, index / swatch_columns, index % swatch_columns);
+        grid->addWidget(swatch, index / swatch_layout::columns, index % swatch_layout::columns);
     }
     // The most common colour has the focus when the window opens: its ring shows what Space
     // copies.

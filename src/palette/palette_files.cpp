@@ -1,18 +1,13 @@
 #include "palette_files.h"
 
 #include "palette_text.h"
+#include "swatch_layout.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QPainter>
 
 namespace {
-
-// The palette window's swatch and spacing, so that the picture looks like the window.
-constexpr int swatch_width = 120;
-constexpr int swatch_height = 36;
-constexpr int swatch_spacing = 8;
-constexpr int swatch_columns = 2;
 
 // Both formats are big-endian, with 16-bit components 0 to 65535.
 constexpr int component_scale = 257;
@@ -68,12 +63,15 @@ void write_aco_color(QDataStream &out, const RgbColor &color)
         << quint16(0);
 }
 
+// Where the palette window has the swatch.
 QRect swatch_rect(std::size_t index)
 {
-    const int column = int(index) % swatch_columns;
-    const int row = int(index) / swatch_columns;
-    return { column * (swatch_width + swatch_spacing), row * (swatch_height + swatch_spacing),
-             swatch_width, swatch_height };
+    using namespace swatch_layout;
+    const int column = int(index) % columns;
+    const int row = int(index) / columns;
+    return { QPoint(column * (swatch_size.width() + spacing),
+                    row * (swatch_size.height() + spacing)),
+             swatch_size };
 }
 
 } // namespace
