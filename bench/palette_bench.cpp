@@ -7,6 +7,9 @@
 // reference read is, for a JPEG, Qt's decode at an eighth of its width and height (libjpeg's DCT
 // scaling), for a PNG libpng's full decode, for a WebP libwebp's full decode, for a GIF giflib's
 // full decode, for a BMP one read of the file.
+// highlight_ms and highlight_worst_ms are the median and the slowest, over the palette's swatches,
+// of making the preview that shows where a swatch's colour lies and drawing it in the shown
+// window: the pointer's move onto a swatch, without the event loop around it.
 // --baseline-only times the reference read alone, so that its peak memory can be measured.
 // A file that fails prints its error and the tool goes on; the exit status is then 1.
 // The windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -14,6 +17,7 @@
 #include "decoding/open_image.h"
 #include "extract_colors.h"
 #include "picture/source_image.h"
+#include "place_highlighter.h"
 #include "preview_window.h"
 
 #include <QCommandLineParser>
@@ -24,6 +28,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTextStream>
 
 #include <gif_lib.h>
@@ -158,6 +163,27 @@ void read_file(const QString &path)
     }
 }
 
+// The time of making and drawing the place of each swatch's colour in the preview of a shown
+// palette window: the median and the slowest.
+JsonFields measure_highlights(const SourceImage &image, const PaletteExtraction &extraction)
+{
+    PreviewWindow window(image, extraction.palette, QString(), extraction.swatch_map);
+    window.show();
+    auto *highlighter = window.findChild<PlaceHighlighter *>();
+    auto *preview = window.findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!highlighter || !preview)
+        return {};
+    std::vector<double> times;
+    for (int swatch = 0; swatch < int(extraction.palette.size()); ++swatch) {
+        times.push_back(elapsed_ms([&] {
+            highlighter->show_place(swatch);
+            preview->repaint();
+        }));
+    }
+    return { { "highlight_ms", median(times) },
+             { "highlight_worst_ms", *std::max_element(times.begin(), times.end()) } };
+}
+
 // The bare read by the format's reference library.
 void reference_read(const QString &path)
 {
@@ -199,6 +225,7 @@ JsonFields measure(const QString &path, int repeat, Timed timed)
     std::vector<double> open, extract, window, total, baseline;
     PaletteExtraction extraction;
     QSize size;
+    JsonFields highlights;
     const auto time_reference = [&] {
         baseline.push_back(elapsed_ms([&] { reference_read(path); }));
     };
@@ -215,6 +242,8 @@ JsonFields measure(const QString &path, int repeat, Timed timed)
         if (with_reference && !reference_first)
             time_reference();
         total.push_back(open.back() + extract.back() + window.back());
+        if (round == 0)
+            highlights = measure_highlights(*image, extraction);
     }
     QJsonArray palette;
     for (const Swatch &swatch : extraction.palette)
@@ -229,6 +258,7 @@ JsonFields measure(const QString &path, int repeat, Timed timed)
         fields.insert(fields.end(),
                       { { "baseline_ms", median(baseline) },
                         { "ratio", median(total) / median(baseline) } });
+    fields.insert(fields.end(), highlights.begin(), highlights.end());
     fields.insert(fields.end(),
                   { { "iterations", extraction.iterations },
                     { "inertia", extraction.inertia },

@@ -3,9 +3,12 @@
 #include "screen_reader_plugin.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QGuiApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +25,8 @@ private slots:
     void tells_screen_readers_each_change_once();
     void keys_copy_like_a_click_data();
     void keys_copy_like_a_click();
+    void press_and_move_data();
+    void press_and_move();
 };
 
 void TestColorButton::shows_code_and_ink_data()
@@ -161,6 +166,50 @@ void TestColorButton::keys_copy_like_a_click()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123456"));
     QCOMPARE(button->text(), QStringLiteral("\u2713"));
     QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("123456"), 5000);
+}
+
+void TestColorButton::press_and_move_data()
+{
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<bool>("drags");
+    const int drag_distance = QApplication::startDragDistance();
+    QTest::newRow("still") << 0 << false;
+    QTest::newRow("within the drag distance") << drag_distance - 1 << false;
+    QTest::newRow("the drag distance") << drag_distance << true;
+    QTest::newRow("out of the swatch at once") << 200 << true;
+}
+
+// A press and a move that goes far enough drags the colour out and copies nothing; a shorter one
+// is still a click.
+void TestColorButton::press_and_move()
+{
+    QFETCH(int, distance);
+    QFETCH(bool, drags);
+    ColorButton button(RgbColor{ 255, 8, 0 });
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    const QPoint start(20, 18);
+    const QPoint end = start + QPoint(distance, 0);
+    QTest::mousePress(&button, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, end, button.mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&button, &move);
+    const QDrag *drag = button.findChild<QDrag *>();
+    QCOMPARE(drag != nullptr, drags);
+    if (drag) {
+        QCOMPARE(qvariant_cast<QColor>(drag->mimeData()->colorData()), QColor(255, 8, 0));
+        QVERIFY(drag->mimeData()->hasFormat(QStringLiteral("application/x-color")));
+        QCOMPARE(drag->mimeData()->text(), QStringLiteral("#ff0800"));
+        const QImage picture = drag->pixmap().toImage();
+        QCOMPARE(picture.pixelColor(picture.rect().center()), QColor(255, 8, 0));
+    }
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, drags ? start : end);
+
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             drags ? QStringLiteral("before") : QStringLiteral("ff0800"));
+    QCOMPARE(button.text(), drags ? QStringLiteral("ff0800") : QStringLiteral("\u2713"));
 }
 
 QTEST_MAIN(TestColorButton)

@@ -339,28 +339,30 @@ void TestDropZone::drop_opens_each_format_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("swatches");
     const QImage image = fixtures::photo_like_image(QSize(40, 30));
-    QTest::newRow("png") << "a.png" << fixtures::encoded(image, "png");
-    QTest::newRow("jpeg") << "a.jpg" << fixtures::encoded(image, "jpeg");
-    QTest::newRow("bmp") << "a.bmp" << fixtures::encoded(image, "bmp");
-    QTest::newRow("webp") << "a.webp" << fixtures::encoded(image, "webp");
-    QTest::newRow("gif") << "a.gif" << fixtures::small_gif();
-    QTest::newRow("jpeg named png") << "photo.png" << fixtures::encoded(image, "jpeg");
-    QTest::newRow("odd characters in the name")
-            << QStringLiteral("r\u00e9sum\u00e9 photo #1.PNG") << fixtures::encoded(image, "png");
+    QTest::newRow("png") << "a.png" << fixtures::encoded(image, "png") << 10;
+    QTest::newRow("jpeg") << "a.jpg" << fixtures::encoded(image, "jpeg") << 10;
+    QTest::newRow("bmp") << "a.bmp" << fixtures::encoded(image, "bmp") << 10;
+    QTest::newRow("webp") << "a.webp" << fixtures::encoded(image, "webp") << 10;
+    QTest::newRow("gif") << "a.gif" << fixtures::small_gif() << 3; // its three colours, once each
+    QTest::newRow("jpeg named png") << "photo.png" << fixtures::encoded(image, "jpeg") << 10;
+    QTest::newRow("odd characters in the name") << QStringLiteral("r\u00e9sum\u00e9 photo #1.PNG")
+                                                << fixtures::encoded(image, "png") << 10;
 }
 
 void TestDropZone::drop_opens_each_format()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(int, swatches);
     const QString path = fixtures::write_file(QDir(files->path()), name, content);
 
     StdoutCapture output;
     QVERIFY(drop_file(path));
     QCOMPARE(output.finish(), QString());
     QCOMPARE(open_palette_windows().size(), 1);
-    QCOMPARE(open_palette_windows().constFirst()->findChildren<QPushButton *>().size(), 10);
+    QCOMPARE(open_palette_windows().constFirst()->findChildren<QPushButton *>().size(), swatches);
 }
 
 void TestDropZone::drop_is_taken_as_a_copy()

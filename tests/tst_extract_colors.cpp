@@ -74,7 +74,7 @@ private slots:
     void clustering_size();
     void orders_by_count_then_darkness_data();
     void orders_by_count_then_darkness();
-    void fewer_colours_than_clusters_sort_last();
+    void fewer_colours_than_clusters_come_once_each();
     void needs_ten_pixels_data();
     void needs_ten_pixels();
     void same_image_gives_same_palette();
@@ -88,6 +88,8 @@ private slots:
     void counts_are_each_colours_pixels_data();
     void counts_are_each_colours_pixels();
     void counts_cover_the_reduced_picture();
+    void swatch_map_is_the_clusterings_own_data();
+    void swatch_map_is_the_clusterings_own();
 };
 
 void TestExtractColors::clustering_size_data()
@@ -154,16 +156,15 @@ void TestExtractColors::orders_by_count_then_darkness()
     QCOMPARE(hex_codes(extract_colors(SourceImage(image))), hex_codes(expected));
 }
 
-void TestExtractColors::fewer_colours_than_clusters_sort_last()
+void TestExtractColors::fewer_colours_than_clusters_come_once_each()
 {
-    const QImage image =
-            image_of_runs({ { 0xff00ff00, 20 }, { 0xffff0000, 50 }, { 0xff0000ff, 30 } }, 10);
+    // Transparent pixels are set aside before the colours are counted: three colours remain.
+    const QImage image = image_of_runs(
+            { { 0xff00ff00, 20 }, { 0xffff0000, 50 }, { 0x00ffffff, 10 }, { 0xff0000ff, 30 } }, 10,
+            QImage::Format_ARGB32);
     const std::vector<RgbColor> palette = extract_colors(SourceImage(image));
 
-    QCOMPARE(palette.size(), std::size_t(10));
-    QCOMPARE(palette[0], rgb_of(0xffff0000));
-    QCOMPARE(palette[1], rgb_of(0xff0000ff));
-    QCOMPARE(palette[2], rgb_of(0xff00ff00));
+    QCOMPARE(hex_codes(palette), hex_codes(palette_of({ 0xffff0000, 0xff0000ff, 0xff00ff00 })));
 }
 
 void TestExtractColors::needs_ten_pixels_data()
@@ -306,13 +307,13 @@ void TestExtractColors::counts_are_each_colours_pixels_data()
                                             << QList<qint64>{ 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 };
     QTest::newRow("fewer colours than clusters")
             << image_of_runs({ { 0xff00ff00, 5 }, { 0xffff0000, 7 }, { 0xff0000ff, 3 } }, 5)
-            << QList<qint64>{ 7, 5, 3, 0, 0, 0, 0, 0, 0, 0 };
+            << QList<qint64>{ 7, 5, 3 };
     QTest::newRow("transparent pixels left out") << image_of_runs({ { 0x00ffffff, 20 },
                                                                     { 0xffff0000, 6 },
                                                                     { qRgba(0, 0, 255, 128), 4 },
                                                                     { qRgba(0, 255, 0, 127), 5 } },
                                                                   5, QImage::Format_ARGB32)
-                                                 << QList<qint64>{ 6, 4, 0, 0, 0, 0, 0, 0, 0, 0 };
+                                                 << QList<qint64>{ 6, 4 };
 }
 
 void TestExtractColors::counts_are_each_colours_pixels()
@@ -345,6 +346,43 @@ void TestExtractColors::counts_cover_the_reduced_picture()
     QCOMPARE(std::accumulate(pixels.begin(), pixels.end(), 0LL), 150 * 75);
     QVERIFY(std::is_sorted(pixels.rbegin(), pixels.rend()));
     QVERIFY(pixels.back() > 0);
+}
+
+void TestExtractColors::swatch_map_is_the_clusterings_own_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QSize>("clustered");
+    QTest::addColumn<int>("left_out");
+    QTest::newRow("photo, reduced")
+            << fixtures::photo_like_image(QSize(600, 300)) << QSize(150, 75) << 0;
+    QTest::newRow("few colours, transparent pixels left out") << image_of_runs(
+            { { 0x00ffffff, 20 }, { 0xffff0000, 6 }, { 0xff0000ff, 4 } }, 5, QImage::Format_ARGB32)
+                                                              << QSize(5, 6) << 20;
+}
+
+// Each clustered pixel holds its swatch: the map counts exactly the pixels of each swatch, the
+// counts that ordered the palette, and leaves out what the clustering left out.
+void TestExtractColors::swatch_map_is_the_clusterings_own()
+{
+    QFETCH(QImage, image);
+    QFETCH(QSize, clustered);
+    QFETCH(int, left_out);
+    const PaletteExtraction extraction = extract_palette(SourceImage(image));
+    const QImage &map = extraction.swatch_map;
+    QCOMPARE(map.size(), clustered);
+    QList<qint64> pixels(qsizetype(extraction.palette.size()), 0);
+    int none = 0;
+    for (int y = 0; y < map.height(); ++y) {
+        for (int x = 0; x < map.width(); ++x) {
+            const uchar swatch = map.constScanLine(y)[x];
+            if (swatch == no_swatch)
+                ++none;
+            else
+                ++pixels[swatch];
+        }
+    }
+    QCOMPARE(pixels, pixels_of(extraction.palette));
+    QCOMPARE(none, left_out);
 }
 
 QTEST_GUILESS_MAIN(TestExtractColors)

@@ -1,4 +1,5 @@
 #include "color_button.h"
+#include "extract_colors.h"
 #include "fixtures.h"
 #include "picture/source_image.h"
 #include "preview_window.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -173,6 +175,71 @@ bool edge_in_ink(ColorButton *swatch)
     return edge == (light ? QColor(Qt::black) : QColor(Qt::white));
 }
 
+// The pixels out of place: where a swatch's colour lies, its own pixels must be as they were and
+// every other pixel changed; in the plain picture, every pixel as it was. The lines where the
+// quarters meet, which smooth scaling blends, don't count.
+int misplaced_pixels(const QImage &plain, const QImage &shown, QRgb color, bool highlighted)
+{
+    if (shown.size() != plain.size())
+        return -1;
+    const int margin = 3;
+    int misplaced = 0;
+    const QPoint middle = plain.rect().center();
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (std::abs(x - middle.x()) <= margin || std::abs(y - middle.y()) <= margin)
+                continue;
+            const bool own = (plain.pixel(x, y) & RGB_MASK) == (color & RGB_MASK);
+            const bool kept = shown.pixel(x, y) == plain.pixel(x, y);
+            misplaced += int(kept != (own || !highlighted));
+        }
+    }
+    return misplaced;
+}
+
+// Four flat quarters, each of its own colour: each swatch stands for exactly one quarter.
+PreviewWindow *four_quarters_window()
+{
+    QImage quarters(100, 100, QImage::Format_RGB32);
+    const QRgb colors[] = { 0xffd02020, 0xff20a040, 0xff2040d0, 0xfff0e020 };
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            quarters.setPixel(x, y, colors[(y >= 50) * 2 + (x >= 50)]);
+    const SourceImage image(quarters);
+    const PaletteExtraction extraction = extract_palette(image);
+    return new PreviewWindow(image, extraction.palette, PictureName(), extraction.swatch_map);
+}
+
+QRgb rgb_of(const ColorButton *swatch)
+{
+    return qRgb(swatch->color.red, swatch->color.green, swatch->color.blue);
+}
+
+// A shown palette window of four flat quarters, and its picture as it was built.
+struct QuartersPreview
+{
+    QuartersPreview()
+        : window(four_quarters_window()),
+          label(preview_label(*window)),
+          plain(label->pixmap().toImage()) // before any event could change it
+    {
+        show_active(*window);
+        swatches = window->findChildren<ColorButton *>();
+    }
+
+    // Out of place, with the place of the swatch's colour shown, or with no swatch's.
+    int misplaced(const ColorButton *swatch) const
+    {
+        return misplaced_pixels(plain, label->pixmap().toImage(), swatch ? rgb_of(swatch) : 0,
+                                swatch != nullptr);
+    }
+
+    const std::unique_ptr<PreviewWindow> window;
+    const QLabel *const label;
+    const QImage plain;
+    QList<ColorButton *> swatches;
+};
+
 } // namespace
 
 class TestPreviewWindow : public QObject
@@ -194,6 +261,9 @@ private slots:
     void copy_key_copies_the_codes_as_shown();
     void menu_entries_copy_the_palette_data();
     void menu_entries_copy_the_palette();
+    void menu_copies_a_picture_of_the_swatches();
+    void hover_shows_where_the_colour_lies();
+    void keys_show_where_the_colour_lies();
     void menu_opens_from_the_keyboard_at_the_focus_data();
     void menu_opens_from_the_keyboard_at_the_focus();
     void swatch_keeps_its_colour_data();
@@ -467,12 +537,61 @@ void TestPreviewWindow::menu_entries_copy_the_palette()
         if (action->text() == entry)
             chosen = action;
     }
-    QCOMPARE(
-            entries,
-            QStringList({ "Copy Palette", "Copy as CSS", "Copy as GIMP Palette", "Copy as JSON" }));
+    QCOMPARE(entries,
+             QStringList({ "Copy Palette", "Copy as CSS", "Copy as GIMP Palette", "Copy as JSON",
+                           "Copy as Image" }));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     QVERIFY(!menu->isVisible());
+}
+
+// The swatches in the window's order and colours, three of them in two rows.
+void TestPreviewWindow::menu_copies_a_picture_of_the_swatches()
+{
+    const Palette palette = palette_in_order({ { 242, 203, 104 }, { 10, 11, 12 }, { 255, 8, 0 } });
+    PreviewWindow window(SourceImage(fixtures::solid_image(QSize(40, 30), 0xff336699)), palette);
+    QGuiApplication::clipboard()->setText(QStringLiteral("none"));
+    const QList<QAction *> entries = window.findChild<QMenu *>()->actions();
+    entries.constLast()->trigger();
+
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(copied.size(), QSize(248, 80));
+    QCOMPARE(copied.pixelColor(60, 18), QColor(242, 203, 104));
+    QCOMPARE(copied.pixelColor(188, 18), QColor(10, 11, 12));
+    QCOMPARE(copied.pixelColor(60, 62), QColor(255, 8, 0));
+    QCOMPARE(copied.pixelColor(188, 62).alpha(), 0);
+}
+
+void TestPreviewWindow::hover_shows_where_the_colour_lies()
+{
+    const QuartersPreview preview;
+    QCOMPARE(preview.swatches.size(), 4);
+    for (const ColorButton *swatch : preview.swatches) {
+        QTest::mouseMove(preview.window->windowHandle(),
+                         swatch->mapTo(preview.window.get(), QPoint(10, 10)));
+        QCOMPARE(preview.misplaced(swatch), 0);
+    }
+    // Off the swatches, the picture is plain again.
+    QTest::mouseMove(preview.window->windowHandle(), preview.label->geometry().center());
+    QCOMPARE(preview.misplaced(nullptr), 0);
+}
+
+void TestPreviewWindow::keys_show_where_the_colour_lies()
+{
+    const QuartersPreview preview;
+    // The first swatch has the focus as the window opens: the picture opens plain.
+    QCOMPARE(preview.misplaced(nullptr), 0);
+    const std::pair<Qt::Key, int> moves[] = {
+        { Qt::Key_Right, 1 }, { Qt::Key_Down, 3 }, { Qt::Key_Left, 2 }, { Qt::Key_Up, 0 }
+    };
+    for (const auto &[key, index] : moves) {
+        QTest::keyClick(preview.window.get(), key);
+        QCOMPARE(preview.window->focusWidget(), preview.swatches[index]);
+        QCOMPARE(preview.misplaced(preview.swatches[index]), 0);
+    }
+    // The focus leaves the swatches: the picture is plain again.
+    preview.swatches[0]->clearFocus();
+    QCOMPARE(preview.misplaced(nullptr), 0);
 }
 
 void TestPreviewWindow::menu_opens_from_the_keyboard_at_the_focus_data()

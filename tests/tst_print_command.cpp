@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,16 @@ Palette ten_palette()
         pixels.push_back(count);
     }
     return palette_of(colors, pixels);
+}
+
+// The first n of eleven colours, each with its own count, in a column: a picture of exactly n
+// distinct colours.
+QImage picture_of_distinct_colors(int n)
+{
+    std::vector<std::pair<QRgb, int>> runs = ten_runs();
+    runs.push_back({ 0xff800080, 2 });
+    runs.resize(std::size_t(n));
+    return fixtures::image_of_runs(runs, 1);
 }
 
 QByteArray ten_codes()
@@ -160,8 +171,13 @@ private slots:
     void jsonl_reads_back();
     void matches_palette_window_data();
     void matches_palette_window();
+    void lists_each_distinct_colour_once_data();
+    void lists_each_distinct_colour_once();
     void colors_on_a_terminal_data();
     void colors_on_a_terminal();
+    void png_shows_the_swatches_in_order();
+    void binary_formats_refuse_a_terminal_data();
+    void binary_formats_refuse_a_terminal();
     void fails_on_its_streams_data();
     void fails_on_its_streams();
     void streams_as_a_script_has_them_data();
@@ -180,6 +196,8 @@ void TestPrintCommand::initTestCase()
     const QImage ten = fixtures::image_of_runs(ten_runs(), 10);
     fixtures::write_file(files.path(), u"ten.png"_s, fixtures::encoded(ten, "png"));
     fixtures::write_file(files.path(), u"ten.bmp"_s, fixtures::encoded(ten, "bmp"));
+    const QImage two = fixtures::image_of_runs({ { 0xffff0800, 6 }, { 0xff102030, 4 } }, 1);
+    fixtures::write_file(files.path(), u"two.png"_s, fixtures::encoded(two, "png"));
     fixtures::write_file(files.path(), u"not a picture.png"_s, "plain text\n");
     QVERIFY(QDir(files.path()).mkdir(u"folder"_s));
     // Longer than any file of a picture, without a byte on the disk.
@@ -268,8 +286,40 @@ void TestPrintCommand::prints_data()
                              << usage_error("No file given.") << 2;
     QTest::newRow("unknown format")
             << QStringList{ u"--print"_s, u"--format=xml"_s, u"ten.png"_s } << QByteArray()
-            << QByteArray() << usage_error("Unknown format 'xml': hex, css, gpl, json or jsonl.")
+            << QByteArray()
+            << usage_error("Unknown format 'xml': hex, css, gpl, json, jsonl, ase, aco or png.")
             << 2;
+    // Readers take one palette a file.
+    QTest::newRow("binary format, several files")
+            << QStringList{ u"--print"_s, u"--format=aco"_s, u"ten.png"_s, u"two.png"_s }
+            << QByteArray() << QByteArray()
+            << usage_error("--format aco writes the palette of one file.") << 2;
+    // Big-endian throughout; the group is named after the picture, each colour by its code.
+    QTest::newRow("ase") << QStringList{ u"--print"_s, u"--format=ase"_s, u"two.png"_s }
+                         << QByteArray()
+                         << QByteArray::fromHex(
+                                    "41534546 0001 0000 00000004" // "ASEF", 1.0, four blocks
+                                    // group start, "two.png"
+                                    "c001 00000012 0008 0074 0077 006f 002e 0070 006e 0067 0000"
+                                    // "ff0800", "RGB ", 1.0, 8/255, 0.0 as floats, normal
+                                    "0001 00000022 0007 0066 0066 0030 0038 0030 0030 0000"
+                                    "52474220 3f800000 3d008081 00000000 0002"
+                                    // "102030"
+                                    "0001 00000022 0007 0031 0030 0032 0030 0033 0030 0000"
+                                    "52474220 3d808081 3e008081 3e40c0c1 0002"
+                                    "c002 00000000") // group end
+                         << QByteArray() << 0;
+    QTest::newRow("aco") << QStringList{ u"--print"_s, u"--format=aco"_s, u"two.png"_s }
+                         << QByteArray()
+                         << QByteArray::fromHex(
+                                    // version 1, two colours: RGB, each component times 257
+                                    "0001 0002 0000 ffff 0808 0000 0000 0000 1010 2020 3030 0000"
+                                    // version 2: the same, each with its code as its name
+                                    "0002 0002 0000 ffff 0808 0000 0000"
+                                    "00000007 0066 0066 0030 0038 0030 0030 0000"
+                                    "0000 1010 2020 3030 0000"
+                                    "00000007 0031 0030 0032 0030 0033 0030 0000")
+                         << QByteArray() << 0;
     QTest::newRow("format without print")
             << QStringList{ u"--format=hex"_s, u"ten.png"_s } << QByteArray() << QByteArray()
             << usage_error("--format goes with --print.") << 2;
@@ -391,6 +441,85 @@ void TestPrintCommand::matches_palette_window()
         QCOMPARE(QString::fromUtf8(outcome.out), copied_by(window, menu_entries[format]));
         QCOMPARE(outcome.exit_status, 0);
     }
+}
+
+void TestPrintCommand::lists_each_distinct_colour_once_data()
+{
+    QTest::addColumn<int>("colors");
+    QTest::addColumn<int>("swatches");
+    for (const auto &[colors, swatches] :
+         { std::pair(1, 1), { 3, 3 }, { 9, 9 }, { 10, 10 }, { 11, 10 } })
+        QTest::addRow("%d distinct colours", colors) << colors << swatches;
+}
+
+// A picture of fewer distinct colours than ten shows each of them once, most common first, in
+// the window, its copy menu and on the terminal; from ten on, ten different colours.
+void TestPrintCommand::lists_each_distinct_colour_once()
+{
+    QFETCH(int, colors);
+    QFETCH(int, swatches);
+    const QImage picture = picture_of_distinct_colors(colors);
+    const QString name = u"distinct-%1.png"_s.arg(colors);
+    const QString file =
+            fixtures::write_file(files.path(), name, fixtures::encoded(picture, "png"));
+
+    MainWindow main_window;
+    main_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_window));
+    QVERIFY(DropDriver(main_window).drop_file(file));
+    const QStringList shown = shown_codes();
+    QCOMPARE(shown.size(), swatches);
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), swatches);
+    if (colors <= 10)
+        QCOMPARE(shown, palette_codes(ten_palette()).split(u'\n').mid(0, colors));
+
+    const QString codes = shown.join(u'\n') + u'\n';
+    QCOMPARE(copied_by(*open_palette_windows().value(0), u"Copy Palette"_s), codes);
+    const Outcome printed = run({ u"--print"_s, u"--format=hex"_s, name });
+    QCOMPARE(QString::fromUtf8(printed.out), codes);
+    QCOMPARE(printed.exit_status, 0);
+}
+
+// Read back by Qt's PNG reader: the swatches in the window's grid, the first at the top left.
+void TestPrintCommand::png_shows_the_swatches_in_order()
+{
+    const Outcome outcome = run({ u"--print"_s, u"--format=png"_s, u"ten.png"_s });
+    QCOMPARE(outcome.exit_status, 0);
+    const QImage picture = QImage::fromData(outcome.out, "PNG");
+    QCOMPARE(picture.size(), QSize(120 + 8 + 120, 5 * 36 + 4 * 8));
+    QCOMPARE(picture.text(u"Title"_s), u"ten.png"_s);
+    QStringList codes;
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 2; ++column)
+            codes << picture.pixelColor(column * 128 + 60, row * 44 + 18).name().mid(1);
+    QCOMPARE(codes.join(u'\n') + u'\n', QString::fromUtf8(ten_codes()));
+    // Transparent between the swatches.
+    QCOMPARE(picture.pixelColor(124, 18).alpha(), 0);
+}
+
+void TestPrintCommand::binary_formats_refuse_a_terminal_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char *format : { "ase", "aco", "png" })
+        QTest::newRow(format) << QString::fromLatin1(format);
+}
+
+void TestPrintCommand::binary_formats_refuse_a_terminal()
+{
+    QFETCH(QString, format);
+    PseudoTerminal terminal;
+    QProcess program;
+    program.setStandardOutputFile(terminal.name);
+    program.setProcessEnvironment(without_display());
+    program.setWorkingDirectory(files.path());
+    program.start(QStringLiteral(COLOR_PALETTE_PROGRAM),
+                  { u"--print"_s, u"--format"_s, format, u"ten.png"_s });
+    QVERIFY(program.waitForFinished(60'000));
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(terminal.written(), QByteArray());
+    QCOMPARE(program.readAllStandardError(),
+             usage_error("Won't write a binary file to a terminal: redirect standard output to a"
+                         " file or a pipe."));
 }
 
 void TestPrintCommand::colors_on_a_terminal_data()

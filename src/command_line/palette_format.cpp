@@ -7,12 +7,15 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr std::array<std::pair<QLatin1StringView, PaletteFormat>, 5> format_names{ {
+constexpr std::array<std::pair<QLatin1StringView, PaletteFormat>, 8> format_names{ {
         { "hex"_L1, PaletteFormat::hex },
         { "css"_L1, PaletteFormat::css },
         { "gpl"_L1, PaletteFormat::gpl },
         { "json"_L1, PaletteFormat::json },
         { "jsonl"_L1, PaletteFormat::jsonl },
+        { "ase"_L1, PaletteFormat::ase },
+        { "aco"_L1, PaletteFormat::aco },
+        { "png"_L1, PaletteFormat::png },
 } };
 
 } // namespace
@@ -24,4 +27,10 @@ std::optional<PaletteFormat> palette_format_named(const QString &name)
             return format;
     }
     return std::nullopt;
+}
+
+bool is_binary(PaletteFormat format)
+{
+    return format == PaletteFormat::ase || format == PaletteFormat::aco
+            || format == PaletteFormat::png;
 }

@@ -1,5 +1,6 @@
 #include "palette_printer.h"
 
+#include "palette_files.h"
 #include "palette_text.h"
 
 #include <QFileInfo>
@@ -74,6 +75,20 @@ QString PalettePrinter::palette_text(const QString &file, const Palette &palette
     return headed(file, text_of(file, palette));
 }
 
+QByteArray PalettePrinter::palette_file(const QString &file, const Palette &palette) const
+{
+    switch (format) {
+    case PaletteFormat::ase:
+        return ase_palette(palette, picture_name(file));
+    case PaletteFormat::aco:
+        return aco_palette(palette);
+    case PaletteFormat::png:
+        return png_palette(palette, picture_name(file));
+    default:
+        return {};
+    }
+}
+
 QString PalettePrinter::failure_text(const QString &file, const QString &description) const
 {
     if (format != PaletteFormat::jsonl)
@@ -92,8 +107,7 @@ QString PalettePrinter::text_of(const QString &file, const Palette &palette) con
         return gimp_palette(palette, picture_name(file));
     case PaletteFormat::json:
         return json_palette(palette);
-    case PaletteFormat::swatches:
-    case PaletteFormat::jsonl:
+    default:
         break;
     }
     return swatches(palette);

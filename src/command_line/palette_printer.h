@@ -16,6 +16,8 @@ public:
     PalettePrinter(PaletteFormat format, bool several_files, bool colored);
 
     QString palette_text(const QString &file, const Palette &palette) const;
+    // The binary file of a binary format, named after the picture; empty for the text forms.
+    QByteArray palette_file(const QString &file, const Palette &palette) const;
     // The record of a file that failed, in jsonl; nothing in the other forms, whose failures
     // go to standard error only.
     QString failure_text(const QString &file, const QString &description) const;

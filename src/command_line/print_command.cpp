@@ -23,16 +23,38 @@ using namespace Qt::Literals::StringLiterals;
 constexpr int exit_file_failed = 1;
 constexpr int exit_usage = 2;
 
+bool output_is_terminal()
+{
+#ifdef Q_OS_UNIX
+    return isatty(STDOUT_FILENO);
+#else
+    return false;
+#endif
+}
+
 // Colour escapes only for a person at a terminal that shows them (a "dumb" one shows none) who
 // hasn't asked for none (no-color.org).
 bool colors_wanted()
 {
 #ifdef Q_OS_UNIX
-    return isatty(STDOUT_FILENO) && qEnvironmentVariable("NO_COLOR").isEmpty()
+    return output_is_terminal() && qEnvironmentVariable("NO_COLOR").isEmpty()
             && qEnvironmentVariable("TERM") != "dumb"_L1;
 #else
     return false; // a Windows console shows escapes only when told to
 #endif
+}
+
+// A binary file goes out as it is, after any text before it.
+void print_palette(QTextStream &out, const PalettePrinter &printer, const QString &file,
+                   const Palette &palette)
+{
+    const QByteArray bytes = printer.palette_file(file, palette);
+    if (bytes.isEmpty()) {
+        out << printer.palette_text(file, palette);
+        return;
+    }
+    out.flush();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
 }
 
 // Whether everything printed reached standard output: a full disk loses palettes as surely as
@@ -91,7 +113,7 @@ bool print_palettes(const PrintOptions &options)
     bool all_printed = true;
     for (const QString &file : files) {
         try {
-            out << printer.palette_text(file, extract_palette(open_picture(file)).palette);
+            print_palette(out, printer, file, extract_palette(open_picture(file)).palette);
         } catch (const std::exception &error) {
             all_printed = false;
             const QString description = QString::fromUtf8(error.what());
@@ -120,6 +142,10 @@ int run_print_command(const PrintOptions &options)
     if (options.asks_for_version())
         return print_text(QCoreApplication::applicationName() + u' '
                           + QCoreApplication::applicationVersion() + u'\n');
+    // Binary bytes on a terminal show as garbage and can upset it.
+    if (is_binary(options.format()) && output_is_terminal())
+        return usage_error(QStringLiteral("Won't write a binary file to a terminal: redirect"
+                                          " standard output to a file or a pipe."));
     const bool all_printed = print_palettes(options);
     if (!output_written()) {
         QTextStream(stderr) << QCoreApplication::applicationName()

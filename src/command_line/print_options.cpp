@@ -10,9 +10,11 @@ PrintOptions::PrintOptions()
                    " window."_s),
       format_option(u"format"_s,
                     u"How to print each palette: hex (one code a line), css, gpl or json (the"
-                    " texts of the palette window's copy menu), or jsonl (one JSON object a line"
-                    " per file). Without it: each colour's code and share of the picture, beside"
-                    " a block of the colour on a terminal."_s,
+                    " texts of the palette window's copy menu), jsonl (one JSON object a line"
+                    " per file), or the file of one picture's palette: ase (Adobe Swatch"
+                    " Exchange), aco (Photoshop swatches) or png (a picture of the swatches),"
+                    " never to a terminal. Without it: each colour's code and share of the"
+                    " picture, beside a block of the colour on a terminal."_s,
                     u"format"_s)
 {
     parser.setApplicationDescription(
@@ -62,11 +64,14 @@ void PrintOptions::check_print_command()
         const QString name = parser.value(format_option);
         const std::optional<PaletteFormat> format = palette_format_named(name);
         if (!format) {
-            error = u"Unknown format '%1': hex, css, gpl, json or jsonl."_s.arg(name);
+            error = u"Unknown format '%1': hex, css, gpl, json, jsonl, ase, aco or png."_s.arg(
+                    name);
             return;
         }
         chosen_format = *format;
     }
     if (files().isEmpty())
         error = u"No file given."_s;
+    else if (is_binary(chosen_format) && files().size() > 1)
+        error = u"--format %1 writes the palette of one file."_s.arg(parser.value(format_option));
 }

@@ -1,15 +1,18 @@
 #include "color_button.h"
 
 #include "accessible_button.h"
+#include "swatch_drag.h"
+#include "swatch_layout.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
 
-constexpr QSize swatch_size(120, 36);
 constexpr int feedback_ms = 800;
 // Above this sum of components a colour is light enough for black ink.
 constexpr int dark_ink_threshold = 382;
@@ -53,7 +56,7 @@ ColorButton::ColorButton(RgbColor color, QWidget *parent)
     // Installing it again is a no-op; here, so that every swatch has it.
     QAccessible::installFactory(accessible_swatch);
     setText(hex_color);
-    setFixedSize(swatch_size);
+    setFixedSize(swatch_layout::swatch_size);
     setCursor(Qt::PointingHandCursor);
     setToolTip(copy_action(described_color));
     // Reached with Tab or the arrow keys and pressed with the space bar or Enter, never by Enter
@@ -93,6 +96,37 @@ void ColorButton::keyPressEvent(QKeyEvent *event)
     } else {
         QPushButton::keyPressEvent(event);
     }
+}
+
+void ColorButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        press_position = event->position().toPoint();
+    QPushButton::mousePressEvent(event);
+}
+
+void ColorButton::mouseMoveEvent(QMouseEvent *event)
+{
+    const int moved = (event->position().toPoint() - press_position).manhattanLength();
+    if (event->buttons() & Qt::LeftButton && isDown() && moved >= QApplication::startDragDistance())
+        drag_out();
+    else
+        QPushButton::mouseMoveEvent(event);
+}
+
+void ColorButton::drag_out()
+{
+    // Up again before the drag, so that the release that drops the colour is no click.
+    setDown(false);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(color_mime_data(color));
+    const QPixmap pixmap = color_drag_pixmap(color);
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(QPoint(pixmap.width() / 2, pixmap.height() / 2));
+    // Not deleted here: on X11 the program that takes the drop asks for the colour after exec
+    // returns, and Qt deletes the drag once that is done. A child, it goes with the swatch at
+    // the latest.
+    drag->exec(Qt::CopyAction);
 }
 
 void ColorButton::copy_to_clipboard()

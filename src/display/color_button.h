@@ -28,6 +28,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // A press and a move beyond the platform's drag distance drag the colour out instead of
+    // clicking.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private slots:
     void copy_to_clipboard();
@@ -35,10 +39,12 @@ private slots:
 
 private:
     QString _get_style(bool is_checkmark = false) const;
+    void drag_out();
 
     const QString original_text;
     const QString described_color; // the code and the everyday name: "f2cb68, yellow orange"
     QTimer *const feedback_timer;
+    QPoint press_position; // of the left button's last press, where a drag starts from
 };
 
 #endif // COLOR_BUTTON_H

@@ -1,7 +1,10 @@
 #include "preview_window.h"
 
 #include "color_button.h"
+#include "palette_files.h"
 #include "palette_text.h"
+#include "place_highlighter.h"
+#include "swatch_layout.h"
 #include "picture/source_image.h"
 
 #include <QAccessibleWidget>
@@ -25,7 +28,6 @@ constexpr int max_preview_side = 300;
 constexpr int window_margin = 16;
 constexpr int layout_spacing = 8;
 constexpr int preview_gap = 4;
-constexpr int swatch_columns = 2;
 
 // The image fitted within 300 px on its longer side, never enlarged; the shorter side is
 // truncated, so 500 x 700 gives 214 x 300.
@@ -92,7 +94,7 @@ QString color_names(const Palette &palette)
 } // namespace
 
 PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
-                             const PictureName &picture_name)
+                             const PictureName &picture_name, const QImage &swatch_map)
 {
     // Installing it again is a no-op; here, so that every palette window has it.
     QAccessible::installFactory(accessible_window);
@@ -107,11 +109,13 @@ PreviewWindow::PreviewWindow(const SourceImage &image, const Palette &palette,
     layout->setContentsMargins(window_margin, window_margin, window_margin, window_margin);
     // A larger window keeps the picture and the swatches together in its middle.
     layout->setAlignment(Qt::AlignCenter);
-    layout->addWidget(make_preview(image, picture_name));
+    QLabel *preview = make_preview(image, picture_name);
+    layout->addWidget(preview);
     layout->addSpacing(preview_gap);
     swatch_grid = make_swatches(palette);
     layout->addLayout(swatch_grid);
     setLayout(layout);
+    show_places_in(preview, swatch_map);
     make_copy_menu(palette, picture_name);
     add_menu_keys();
 
@@ -163,20 +167,29 @@ QLabel *PreviewWindow::make_preview(const SourceImage &image, const PictureName 
 QGridLayout *PreviewWindow::make_swatches(const Palette &palette)
 {
     auto *grid = new QGridLayout;
-    grid->setSpacing(layout_spacing);
+    grid->setSpacing(swatch_layout::spacing);
     // Centred under a wider picture, with the spacing between the columns and none added.
     grid->setAlignment(Qt::AlignHCenter);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const int index = static_cast<int>(i);
         auto *swatch = new ColorButton(palette[i].color, this);
         swatch->show_share(palette[i].percent);
-        grid->addWidget(swatch, index / swatch_columns, index % swatch_columns);
+        grid->addWidget(swatch, index / swatch_layout::columns, index % swatch_layout::columns);
     }
     // The most common colour has the focus when the window opens: its ring shows what Space
     // copies.
     if (QLayoutItem *first = grid->itemAtPosition(0, 0))
         first->widget()->setFocus(Qt::ActiveWindowFocusReason);
     return grid;
+}
+
+void PreviewWindow::show_places_in(QLabel *preview, const QImage &swatch_map)
+{
+    if (swatch_map.isNull() || preview->pixmap().isNull())
+        return;
+    auto *highlighter = new PlaceHighlighter(preview, swatch_map, this);
+    for (int index = 0; index < swatch_grid->count(); ++index)
+        highlighter->watch(swatch_grid->itemAt(index)->widget(), index);
 }
 
 void PreviewWindow::make_copy_menu(const Palette &palette, const PictureName &picture_name)
@@ -197,6 +210,10 @@ void PreviewWindow::make_copy_menu(const Palette &palette, const PictureName &pi
                 // Captured by a copy of its own: clang 14 can't capture a structured binding.
                 [copied = text] { QGuiApplication::clipboard()->setText(copied); });
     }
+    // A picture of the swatches for a slide or a chat; the clipboard offers it as PNG.
+    const QAction *as_image = copy_menu->addAction(QStringLiteral("Copy as Image"));
+    connect(as_image, &QAction::triggered, this,
+            [image = palette_image(palette)] { QGuiApplication::clipboard()->setImage(image); });
 }
 
 void PreviewWindow::add_menu_keys()

@@ -20,9 +20,11 @@ class PreviewWindow : public QWidget
 public:
     // Builds the window without showing it; throws ImageError if the image can't be converted.
     // The picture's name, such as its file name, is what screen readers say it shows, and names
-    // the palette copied for other programs.
+    // the palette copied for other programs. With the extraction's swatch map, the preview
+    // shows where the colour of the swatch under the pointer, or reached by the keys, lies.
     PreviewWindow(const SourceImage &image, const Palette &palette,
-                  const PictureName &picture_name = PictureName());
+                  const PictureName &picture_name = PictureName(),
+                  const QImage &swatch_map = QImage());
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -32,6 +34,7 @@ private:
     QLabel *make_preview(const SourceImage &image, const PictureName &picture_name);
     QGridLayout *make_swatches(const Palette &palette);
     void make_copy_menu(const Palette &palette, const PictureName &picture_name);
+    void show_places_in(QLabel *preview, const QImage &swatch_map);
     void add_menu_keys();
     void show_copy_menu_at_focus();
     bool move_focus_within_grid(int key);

@@ -128,6 +128,63 @@ std::vector<QRgb> opaque_pixels(const QImage &image)
     return pixels;
 }
 
+// A picture of fewer distinct colours than clusters has each of them as a cluster of its own:
+// k-means would leave clusters empty, each showing a colour that the picture doesn't have.
+KMeansResult one_cluster_per_color(const ColorSamples &distinct)
+{
+    KMeansResult clusters;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        clusters.centres.push_back({ distinct.red[i], distinct.green[i], distinct.blue[i] });
+        clusters.labels.push_back(int(i));
+    }
+    return clusters;
+}
+
+KMeansResult clusters_of(const ColorSamples &distinct, int n_colors)
+{
+    if (distinct.size() < std::size_t(n_colors))
+        return one_cluster_per_color(distinct);
+    const KMeansSettings settings{ .n_clusters = n_colors,
+                                   .n_init = kmeans_runs,
+                                   .seed = kmeans_seed };
+    return kmeans(distinct, settings);
+}
+
+// The position in the palette of each cluster.
+std::vector<uchar> swatch_of_cluster(const std::vector<std::size_t> &order)
+{
+    std::vector<uchar> swatch(order.size());
+    for (std::size_t position = 0; position < order.size(); ++position)
+        swatch[order[position]] = uchar(position);
+    return swatch;
+}
+
+// Each clustered pixel's cluster, as the clustering assigned its colour: the distinct colours
+// are in ascending order, so a pixel finds its own by a binary search.
+QImage swatch_map_of(const QImage &pixels, const ColorSamples &distinct,
+                     const std::vector<int> &labels, const std::vector<uchar> &swatch_of)
+{
+    std::vector<QRgb> keys(distinct.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = qRgb(int(distinct.red[i]), int(distinct.green[i]), int(distinct.blue[i]))
+                & RGB_MASK;
+    const bool has_alpha = pixels.format() == QImage::Format_ARGB32;
+    QImage map(pixels.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        uchar *out = map.scanLine(y);
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (has_alpha && qAlpha(row[x]) < min_alpha) {
+                out[x] = no_swatch;
+                continue;
+            }
+            const auto found = std::lower_bound(keys.begin(), keys.end(), row[x] & RGB_MASK);
+            out[x] = swatch_of[std::size_t(labels[std::size_t(found - keys.begin())])];
+        }
+    }
+    return map;
+}
+
 } // namespace
 
 ColorSamples distinct_colors(const QImage &image)
@@ -173,7 +230,8 @@ std::vector<RgbColor> extract_colors(const SourceImage &image, int n_colors)
 
 PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
 {
-    const ColorSamples distinct = distinct_colors(reduced(image));
+    const QImage pixels = reduced(image);
+    const ColorSamples distinct = distinct_colors(pixels);
     // The pixels that take part: a transparent image may have too few even where it is large.
     const auto pixel_count =
             qint64(std::accumulate(distinct.counts.begin(), distinct.counts.end(), 0.0));
@@ -182,15 +240,13 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
                                  .arg(pixel_count)
                                  .arg(n_colors));
 
-    const KMeansSettings settings{ .n_clusters = n_colors,
-                                   .n_init = kmeans_runs,
-                                   .seed = kmeans_seed };
-    const KMeansResult clusters = kmeans(distinct, settings);
+    const KMeansResult clusters = clusters_of(distinct, n_colors);
 
     std::vector<RgbColor> colors(clusters.centres.size());
     std::transform(clusters.centres.begin(), clusters.centres.end(), colors.begin(), truncated);
     const std::vector<long long> counts = cluster_counts(clusters, distinct);
     const std::vector<std::size_t> order = palette_order(colors, counts);
     return { palette_of(in_order(colors, order), in_order(counts, order)), clusters.inertia,
-             clusters.iterations };
+             clusters.iterations,
+             swatch_map_of(pixels, distinct, clusters.labels, swatch_of_cluster(order)) };
 }

@@ -11,7 +11,8 @@ class SourceImage;
 
 constexpr int default_color_count = 10;
 
-// The n_colors dominant colours of the image, the one that covers the most pixels first.
+// The n_colors dominant colours of the image, the one that covers the most pixels first; a
+// picture of fewer distinct colours gives each of them once.
 // Throws ImageError when the image can't be converted or has fewer pixels than colours (pixels
 // less than half opaque don't count).
 std::vector<RgbColor> extract_colors(const SourceImage &image, int n_colors = default_color_count);
@@ -23,7 +24,13 @@ struct PaletteExtraction
     Palette palette;
     double inertia = 0.0; // sum of squared distances from each pixel to its cluster's centre
     int iterations = 0; // Lloyd iterations of all initialisations together
+    // The picture as it was clustered, each pixel the index of its cluster's swatch in the
+    // palette (Format_Grayscale8), no_swatch where the pixel took no part: where each colour lies.
+    QImage swatch_map;
 };
+
+// In a swatch map, a pixel too transparent to take part in the palette.
+constexpr uchar no_swatch = 255;
 
 // What extract_colors does, with each colour's share and the clustering's figures.
 PaletteExtraction extract_palette(const SourceImage &image, int n_colors = default_color_count);

@@ -18,13 +18,6 @@ QString lines(const QStringList &lines)
     return lines.join(u'\n') + u'\n';
 }
 
-// A line break in a file's name would end the header's Name line early.
-QString one_line(const QString &name)
-{
-    const QString line = name.simplified();
-    return line.isEmpty() ? QString(unnamed) : line;
-}
-
 } // namespace
 
 QString palette_codes(const Palette &palette)
@@ -43,7 +36,7 @@ QString css_palette(const Palette &palette)
 
 QString gimp_palette(const Palette &palette, const QString &name)
 {
-    QStringList file{ u"GIMP Palette"_s, u"Name: "_s + one_line(name),
+    QStringList file{ u"GIMP Palette"_s, u"Name: "_s + palette_title(name),
                       u"Columns: %1"_s.arg(gimp_columns), u"#"_s };
     // Components right-aligned in three places, as GIMP writes its own palettes.
     for (const RgbColor &color : colors_of(palette))
@@ -58,4 +51,11 @@ QString json_palette(const Palette &palette)
 {
     const QJsonDocument codes(QJsonArray::fromStringList(hex_codes(colors_of(palette))));
     return QString::fromUtf8(codes.toJson(QJsonDocument::Compact)) + u'\n';
+}
+
+// A line break in a file's name would end the GIMP header's Name line early.
+QString palette_title(const QString &name)
+{
+    const QString line = name.simplified();
+    return line.isEmpty() ? QString(unnamed) : line;
 }

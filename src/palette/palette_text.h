@@ -16,5 +16,8 @@ QString css_palette(const Palette &palette);
 QString gimp_palette(const Palette &palette, const QString &name);
 // A JSON array of the codes, as strings.
 QString json_palette(const Palette &palette);
+// The name that a palette file gives the palette of a picture named name: on one line, and
+// "Color Palette" for a picture without a name.
+QString palette_title(const QString &name);
 
 #endif // PALETTE_TEXT_H

@@ -306,7 +306,8 @@ void DropZone::process_image(const SourceImage &image, const PictureName &pictur
     close_preview_window();
     // The palette's swatches, each with its share of the picture.
     const PaletteExtraction extraction = extract_palette(image);
-    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name);
+    preview_window = std::make_unique<PreviewWindow>(image, extraction.palette, picture_name,
+                                                     extraction.swatch_map);
     preview_window->addAction(paste_action);
     open_beside_drop_window();
     preview_window->show();

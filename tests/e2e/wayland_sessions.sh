@@ -143,10 +143,11 @@ for (let i = 0; i < list.length; ++i) {
 }' | sed 's/^window|//'
 }
 
-# The application's windows, the drop window first: it is the smaller of the two.
+# The application's windows, the drop window first: the palette window stays above it. (Not by
+# size: the palette of a one-colour picture has one swatch, a window smaller than the drop window.)
 app_windows()
 {
-    windows | awk -F'|' -v pid="$app_pid" '$9 == pid { print $4 * $5 "|" $0 }' | sort -t'|' -n -k1,1 |
+    windows | awk -F'|' -v pid="$app_pid" '$9 == pid { print $6 "|" $0 }' | sort -t'|' -n -k1,1 |
         cut -d'|' -f2-
 }
 
