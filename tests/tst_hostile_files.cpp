@@ -292,6 +292,10 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
     QTest::newRow("gif, LZW code size 11") << fixtures::with_code_size(
             fixtures::gif({ two_color_frame(QSize(2, 1), { 0, 1 }) }, -1),
             11) << QStringLiteral("Damaged GIF file: an LZW code size of 11, at most 8");
+    // Whole as far as the walk goes, but with no frame header: Qt's reader fails without a word.
+    QTest::newRow("jpeg without a frame")
+            << QByteArray("\xff\xd8\xff\xd9", 4)
+            << QStringLiteral("Damaged JPEG file: its header can't be read");
     // Whole to the walk of its markers, but a frame header of one byte: Qt's "Unknown error".
     QTest::newRow("jpeg, frame header cut short")
             << QByteArray("\xff\xd8\xff\xe0\x00\x04"
