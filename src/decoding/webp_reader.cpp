@@ -134,7 +134,7 @@ StripPlan scaled_plan(QSize canvas)
 // memory and gives no rows as they come, but it decodes a strip (cropped) for the cost of the
 // rows down to its end. Beyond max_webp_strips, scaled (above). libwebp's own scaling of a lossy
 // picture is less exact than it looks: it scales the 4:2:0 planes before it converts them to
-// RGB, and taken straight to 600 px, a photo's palette moved by up to 14 levels.
+// RGB, and taken straight to 600 px, it moves a photo's palette by up to 14 levels.
 StripPlan strip_plan_of(QSize canvas)
 {
     const double pixels = double(canvas.width()) * canvas.height();
