@@ -292,6 +292,12 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
     QTest::newRow("gif, LZW code size 11") << fixtures::with_code_size(
             fixtures::gif({ two_color_frame(QSize(2, 1), { 0, 1 }) }, -1),
             11) << QStringLiteral("Damaged GIF file: an LZW code size of 11, at most 8");
+    // Whole to the walk of its chunks, but its header's checksum is wrong: libpng's own words.
+    QByteArray bad_crc = fixtures::encoded(fixtures::solid_image(QSize(1, 1), 0xff336699), "png");
+    constexpr int header_crc_at = 29;
+    bad_crc[header_crc_at] = char(bad_crc[header_crc_at] ^ 0xff);
+    QTest::newRow("png, header checksum wrong")
+            << bad_crc << QStringLiteral("Damaged PNG file: IHDR: CRC error");
     // Whole as far as the walk goes, but with no frame header: Qt's reader fails without a word.
     QTest::newRow("jpeg without a frame")
             << QByteArray("\xff\xd8\xff\xd9", 4)
