@@ -85,8 +85,8 @@ void add_canvas_rows()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("outcome");
-    // 144 MB here, more than Qt allows a reader until something raises the limit, as opening a
-    // JPEG once did.
+    // 144 MB here, more than Qt's default allocation limit lets a reader take: the outcome must
+    // not depend on whether something opened before raised that limit.
     QTest::newRow("canvas: animated webp, 6000 x 6000")
             << animated_webp_on_canvas(QSize(6000, 6000))
             << QStringLiteral("picture 6000 x 6000, decoded 600 x 600");
@@ -260,7 +260,7 @@ void TestHostileFiles::files_take_no_more_than_their_picture_data()
             << fixtures::with_compressed_text(png, 20, true) << png;
     QTest::newRow("compressed text after the pixels")
             << fixtures::with_compressed_text(png, 20, false) << png;
-    // 40 MB after the end that its RIFF header states: the whole file was read.
+    // 40 MB after the end that its RIFF header states, which the reader must not take in.
     const QByteArray webp = fixtures::encoded(picture, "webp", 100);
     QTest::newRow("webp, 40 MB after its end") << webp + QByteArray(40 << 20, '\0') << webp;
 }
@@ -284,7 +284,7 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("error");
 
-    // Qt's reader decoded it, leaving the rows as they were in memory.
+    // Qt's reader decodes it, leaving the rows as they are in memory.
     QTest::newRow("bit-field bitmap, offset into its headers, no pixels")
             << bit_fields_without_pixels()
             << QStringLiteral("The image data ends too soon: the file is damaged");
@@ -292,6 +292,16 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
     QTest::newRow("gif, LZW code size 11") << fixtures::with_code_size(
             fixtures::gif({ two_color_frame(QSize(2, 1), { 0, 1 }) }, -1),
             11) << QStringLiteral("Damaged GIF file: an LZW code size of 11, at most 8");
+    // Whole to the walk of its chunks, but its header's checksum is wrong: libpng's own words.
+    QByteArray bad_crc = fixtures::encoded(fixtures::solid_image(QSize(1, 1), 0xff336699), "png");
+    constexpr int header_crc_at = 29;
+    bad_crc[header_crc_at] = char(bad_crc[header_crc_at] ^ 0xff);
+    QTest::newRow("png, header checksum wrong")
+            << bad_crc << QStringLiteral("Damaged PNG file: IHDR: CRC error");
+    // Whole as far as the walk goes, but with no frame header: Qt's reader fails without a word.
+    QTest::newRow("jpeg without a frame")
+            << QByteArray("\xff\xd8\xff\xd9", 4)
+            << QStringLiteral("Damaged JPEG file: its header can't be read");
     // Whole to the walk of its markers, but a frame header of one byte: Qt's "Unknown error".
     QTest::newRow("jpeg, frame header cut short")
             << QByteArray("\xff\xd8\xff\xe0\x00\x04"
@@ -310,8 +320,8 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
             << lossless_webp_header(QSize(4100, 4100))
             << QStringLiteral("Lossless WebP too large: 4100 x 4100 pixels, at most 16 megapixels, "
                               "which libwebp holds whole");
-    // A RIFF header that declares 100 MB for a picture of one pixel: it was read as far as the
-    // file went, whatever its length.
+    // A RIFF header that declares 100 MB for a picture of one pixel: believed, it would have the
+    // reader hold a file of any length whole.
     QByteArray long_riff =
             fixtures::encoded(fixtures::solid_image(QSize(1, 1), 0xff336699), "webp");
     qToLittleEndian(quint32(100'000'000), long_riff.data() + 4);
@@ -428,7 +438,7 @@ void TestHostileFiles::pictures_never_depend_on_memory_contents()
                          << QStringLiteral("max_malloc_fill_size=2147483647");
             environment.insert(QStringLiteral("ASAN_OPTIONS"), asan_options.join(QLatin1Char(':')));
             // Under the memory limit too, where the sanitizers' own memory isn't counted: a
-            // profile bomb among the seeds took 475 MB before LittleCMS had a bound.
+            // profile bomb among the seeds takes 475 MB when LittleCMS's allocations are unbounded.
             const QStringList limit{ QStringLiteral("--peak-limit-mb"),
                                      QString::number(memory_limit_mb) };
             outcomes += probe((address_sanitizer ? QStringList() : limit) + QStringList{ path },

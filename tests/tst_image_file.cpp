@@ -112,8 +112,6 @@ private slots:
     void jpeg_walk_skips_stray_bytes();
     void bitmaps_of_every_kind_data();
     void bitmaps_of_every_kind();
-    void refusals_say_what_is_wrong_data();
-    void refusals_say_what_is_wrong();
     void reduced_decode_keeps_the_palette();
     void refuses_absurd_declared_sizes_before_decoding();
 
@@ -536,31 +534,6 @@ void TestImageFile::bitmaps_of_every_kind()
             for (int x = 0; x < expected.width(); ++x)
                 QCOMPARE(QString::number(read.pixel(x, y), 16),
                          QString::number(expected.pixel(x, y), 16));
-    } catch (const ImageError &refusal) {
-        QCOMPARE(QString::fromUtf8(refusal.what()), error);
-    }
-}
-
-void TestImageFile::refusals_say_what_is_wrong_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("error");
-
-    // Whole as far as the walk goes, but with no frame header: Qt's reader fails without a word.
-    QTest::newRow("jpeg without a frame")
-            << QByteArray("\xff\xd8\xff\xd9", 4)
-            << QStringLiteral("Damaged JPEG file: its header can't be read");
-}
-
-void TestImageFile::refusals_say_what_is_wrong()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(QString, error);
-
-    const QString path = fixtures::write_file(QDir(dir.path()), QStringLiteral("bad"), file);
-    try {
-        open_image(path);
-        QFAIL("opened");
     } catch (const ImageError &refusal) {
         QCOMPARE(QString::fromUtf8(refusal.what()), error);
     }

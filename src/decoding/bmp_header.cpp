@@ -1,40 +1,28 @@
 #include "bmp_header.h"
 
+#include "byte_numbers.h"
 #include "picture/image_error.h"
 
 #include <QIODevice>
-#include <QtEndian>
 
 #include <algorithm>
 
 namespace {
 
-constexpr quint32 uncompressed = 0;
-constexpr quint32 bit_fields = 3;
-constexpr quint32 alpha_bit_fields = 6;
 // The largest header (version 5), three masks after a first-version header, and a full colour
 // table: all that a reader needs before the rows.
-constexpr int peeked_size = BmpHeader::file_header_size + 124 + 12 + 4 * 256;
+constexpr qint64 peeked_size =
+        BmpHeader::file_header_size + qint64(BmpHeader::v5_header_size) + 12 + 4 * 256;
 constexpr qint64 max_bits = 64;
 constexpr qint64 max_side = 0x7fffffff;
-constexpr qint64 v5_header_size = 124;
-constexpr qint64 color_space_type_at = 56; // in the information header
-constexpr qint64 embedded_profile = 0x4d424544; // 'MBED'
+constexpr qint64 colors_used_at = 32; // in the information header, for the headers that hold it
+constexpr qint64 color_space_type_at = 56;
+constexpr quint32 embedded_profile = 0x4d424544; // 'MBED'
 constexpr qint64 profile_offset_at = 112;
 
 [[noreturn]] void damaged()
 {
     throw ImageError(QStringLiteral("The bitmap's header is damaged"));
-}
-
-// A little-endian number of 2 or 4 bytes at offset; nothing past the end of the bytes.
-std::optional<qint64> number_at(const QByteArray &bytes, int offset, int width)
-{
-    if (bytes.size() < offset + width)
-        return std::nullopt;
-    const char *at = bytes.constData() + offset;
-    return width == 2 ? qint64(qFromLittleEndian<quint16>(at))
-                      : qint64(qFromLittleEndian<quint32>(at));
 }
 
 } // namespace
@@ -64,8 +52,8 @@ std::optional<BmpHeader> read_bmp_header(QIODevice &device)
     header.bytes = device.peek(peeked_size);
     const QByteArray &bytes = header.bytes;
     constexpr int info = BmpHeader::file_header_size;
-    const auto pixel_offset = number_at(bytes, 10, 4);
-    const auto header_size = number_at(bytes, info, 4);
+    const std::optional<qint64> pixel_offset = number_at(bytes, 10, 4);
+    const std::optional<qint64> header_size = number_at(bytes, info, 4);
     if (!pixel_offset || !header_size)
         return std::nullopt;
     // No kind of header is shorter than the oldest OS/2 one: the field itself is damaged.
@@ -75,26 +63,28 @@ std::optional<BmpHeader> read_bmp_header(QIODevice &device)
     header.header_size = *header_size;
     const int side = header.is_core() ? 2 : 4;
     const auto width = number_at(bytes, info + 4, side);
-    auto height = number_at(bytes, info + 4 + side, side);
+    const auto stored_height = number_at(bytes, info + 4 + side, side);
     const auto bits = number_at(bytes, info + 6 + 2 * side, 2);
     // Fields past the header's end (OS/2's second version may stop after 16 bytes) are zero.
-    const auto field = [&](int offset) -> std::optional<qint64> {
+    const auto field = [&](qint64 offset) -> std::optional<quint32> {
         return header.header_size < offset + 4 ? 0 : number_at(bytes, info + offset, 4);
     };
     const auto compression = field(16);
     const auto image_size = field(20);
-    if (!width || !height || !bits || !compression || !image_size)
+    if (!width || !stored_height || !bits || !compression || !image_size)
         return std::nullopt;
-    header.top_down = !header.is_core() && *height >= 0x80000000LL;
-    if (header.top_down)
-        height = 0x100000000LL - *height;
-    if (*width == 0 || *height == 0 || *width > max_side || *height > max_side || *bits > max_bits)
+    header.top_down = !header.is_core() && *stored_height >= 0x80000000U;
+    const qint64 height = header.top_down ? 0x100000000LL - *stored_height : *stored_height;
+    if (*width == 0 || height == 0 || *width > max_side || height > max_side || *bits > max_bits)
         damaged();
-    header.size = QSize(int(*width), int(*height));
+    header.size = QSize(int(*width), int(height));
     header.bits = int(*bits);
     header.compression = quint32(*compression);
     header.image_size = *image_size;
-    if (header.header_size >= v5_header_size
+    header.colors_used = field(colors_used_at);
+    for (std::size_t i = 0; i < header.masks.size(); ++i)
+        header.masks[i] = number_at(bytes, info + BmpHeader::info_header_size + 4 * qint64(i), 4);
+    if (header.header_size >= BmpHeader::v5_header_size
         && number_at(bytes, info + color_space_type_at, 4) == embedded_profile) {
         header.profile_offset = number_at(bytes, info + profile_offset_at, 4).value_or(0);
         header.profile_size = number_at(bytes, info + profile_offset_at + 4, 4).value_or(0);

@@ -20,23 +20,21 @@ namespace {
 constexpr int file_header_size = BmpHeader::file_header_size;
 // OS/2's second version, cut short after its first fields: the rest are taken as zero.
 constexpr quint32 os2_short_header_size = 16;
-constexpr quint32 info_header_size = 40; // BITMAPINFOHEADER
+constexpr quint32 info_header_size = BmpHeader::info_header_size;
 // Adobe's versions of the first, with the red, green and blue masks inside, and then alpha's.
 constexpr quint32 v2_header_size = 52;
 constexpr quint32 v3_header_size = 56;
 // OS/2's second version, whose compressions 3 and 4 are Huffman coding and 24-bit run lengths.
 constexpr quint32 os2_header_size = 64;
 constexpr quint32 v4_header_size = 108;
-constexpr quint32 v5_header_size = 124;
-constexpr quint32 uncompressed = 0;
+constexpr quint32 v5_header_size = BmpHeader::v5_header_size;
+constexpr quint32 uncompressed = BmpHeader::uncompressed;
 constexpr quint32 run_length_8 = 1;
 constexpr quint32 run_length_4 = 2;
-constexpr quint32 bit_fields = 3;
+constexpr quint32 bit_fields = BmpHeader::bit_fields;
 constexpr quint32 jpeg_inside = 4; // in an OS/2 bitmap, 24-bit run lengths
 constexpr quint32 png_inside = 5;
-constexpr quint32 alpha_bit_fields = 6;
-// Where the count of colours used sits in the information header, for the headers that hold it.
-constexpr int colors_used_at = 32;
+constexpr quint32 alpha_bit_fields = BmpHeader::alpha_bit_fields;
 constexpr int max_colors = 256;
 constexpr int entry_size = 4; // blue, green, red and a byte left unused
 constexpr int core_entry_size = 3; // the oldest OS/2 bitmaps leave out the unused byte
@@ -92,11 +90,6 @@ struct BmpLayout
     std::array<Channel, 4> channels; // red, green, blue, alpha, at 16 and 32 bits
     bool has_alpha = false;
 };
-
-quint32 number_at(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
 
 bool is_os2(quint32 header_size)
 {
@@ -155,15 +148,13 @@ void take_masks(BmpLayout &layout, const std::array<quint32, 4> &masks)
 
 // The colours of a bitmap of up to 8 bits a pixel; false when the file ends inside them. A table
 // longer than the indices reach is read as far as they reach, the rows taken after all of it.
-bool read_color_table(BmpLayout &layout, const QByteArray &bytes, quint32 header_size,
-                      qint64 &headers_end)
+bool read_color_table(BmpLayout &layout, const BmpHeader &header, qint64 &headers_end)
 {
-    const bool has_count = header_size >= colors_used_at + 4;
-    if (has_count && bytes.size() < file_header_size + colors_used_at + 4)
+    if (!header.colors_used)
         return false;
-    const quint32 used = has_count ? number_at(bytes, file_header_size + colors_used_at) : 0;
+    const quint32 used = *header.colors_used;
     const qint64 count = used == 0 ? qint64(1) << layout.bits : qint64(used);
-    layout.colors = color_table(bytes, file_header_size + header_size,
+    layout.colors = color_table(header.bytes, file_header_size + header.header_size,
                                 int(std::min<qint64>(count, max_colors)), entry_size);
     headers_end += entry_size * count;
     return !layout.colors.empty();
@@ -186,29 +177,29 @@ bool read_core_color_table(BmpLayout &layout, const QByteArray &bytes, qint64 &h
 // (after the first version's header, three or with alpha four, or inside a later one's, with
 // alpha from the third version on), otherwise 5 bits each at 16 bits and a byte each at 32;
 // false when the file ends inside the masks.
-bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_size,
-                   quint32 compression, qint64 &headers_end)
+bool read_channels(BmpLayout &layout, const BmpHeader &header, qint64 &headers_end)
 {
+    const quint32 header_size = quint32(header.header_size);
+    const quint32 compression = header.compression;
     if (compression == uncompressed) {
         take_masks(layout,
                    layout.bits == 16 ? std::array<quint32, 4>{ 0x7c00, 0x03e0, 0x001f, 0 }
                                      : std::array<quint32, 4>{ 0xff0000, 0xff00, 0xff, 0 });
         return true;
     }
-    const int masks_at = file_header_size + int(info_header_size);
     const bool with_alpha = header_size >= v3_header_size
             || (header_size == info_header_size && compression == alpha_bit_fields);
     // Three masks after a first-version header, four with alpha or inside a later one.
-    const int masks_size = header_size == info_header_size && !with_alpha ? 12 : 16;
-    if (bytes.size() < masks_at + masks_size)
+    const int masks_read = header_size == info_header_size && !with_alpha ? 3 : 4;
+    const auto &masks = header.masks;
+    if (!std::all_of(masks.begin(), masks.begin() + masks_read,
+                     [](const std::optional<quint32> &mask) { return mask.has_value(); }))
         return false;
-    const quint32 alpha = with_alpha ? number_at(bytes, masks_at + 12) : 0;
+    const quint32 alpha = with_alpha ? *masks[3] : 0;
     if (header_size == info_header_size)
         headers_end += with_alpha ? 16 : 12;
     layout.has_alpha = alpha != 0;
-    take_masks(layout,
-               { number_at(bytes, masks_at), number_at(bytes, masks_at + 4),
-                 number_at(bytes, masks_at + 8), alpha });
+    take_masks(layout, { *masks[0], *masks[1], *masks[2], alpha });
     return true;
 }
 
@@ -219,7 +210,6 @@ bool read_channels(BmpLayout &layout, const QByteArray &bytes, quint32 header_si
 // its colour table or masks.
 BmpLayout layout_of(const BmpHeader &header)
 {
-    const QByteArray &bytes = header.bytes;
     const quint32 header_size = quint32(header.header_size);
     const int bits = header.bits;
     const quint32 compression = header.compression;
@@ -237,11 +227,11 @@ BmpLayout layout_of(const BmpHeader &header)
     if (!header.is_core() && !has_known_header(header_size))
         refuse(header_size, bits, compression);
     if (indexed && header.is_core())
-        whole = read_core_color_table(layout, bytes, headers_end);
+        whole = read_core_color_table(layout, header.bytes, headers_end);
     else if (indexed && (compression == uncompressed || layout.run_length))
-        whole = read_color_table(layout, bytes, header_size, headers_end);
+        whole = read_color_table(layout, header, headers_end);
     else if (packed && (compression == uncompressed || (masked && bits != 24)))
-        whole = read_channels(layout, bytes, header_size, compression, headers_end);
+        whole = read_channels(layout, header, headers_end);
     else
         refuse(header_size, bits, compression);
     if (!whole)

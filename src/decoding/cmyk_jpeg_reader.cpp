@@ -1,5 +1,6 @@
 #include "cmyk_jpeg_reader.h"
 
+#include "longjmp_guard.h"
 #include "picture/image_error.h"
 #include "reader_failures.h"
 
@@ -38,15 +39,11 @@ public:
     JpegDecoder(const JpegDecoder &) = delete;
     JpegDecoder &operator=(const JpegDecoder &) = delete;
 
-    // Runs step, which calls libjpeg and holds nothing that needs destroying: a libjpeg error
-    // jumps back here and leaves as an ImageError.
+    // Runs step, which calls libjpeg: a libjpeg error leaves as an ImageError.
     template <typename Step>
     void guarded(Step &&step)
     {
-        if (setjmp(errors.jump))
-            throw ImageError(QStringLiteral("Damaged JPEG file: %1")
-                                     .arg(QString::fromLatin1(errors.message.data())));
-        step();
+        run_guarded(errors.jump, errors.message.data(), "JPEG", std::forward<Step>(step));
     }
 
     jpeg_decompress_struct info{};

@@ -35,7 +35,7 @@ JpegColors jpeg_colors(QIODevice &device);
 // the size at a fraction of the cost of a full decode; the smallest that keeps enough detail
 // wins. Qt's reader picks the scale by dividing the file's size by the size asked for, rounded
 // down: asked for the scaled size rounded down, it picks exactly that scale. Asked for the
-// size rounded up, it picked the next larger scale and then resampled: twice the time.
+// size rounded up, it would pick the next larger scale and then resample, at twice the time.
 QSize jpeg_decoding_size(QSize declared);
 
 // What libjpeg divides each side by to decode at that size: 1, 2, 4 or 8.

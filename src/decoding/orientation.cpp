@@ -1,26 +1,15 @@
 #include "orientation.h"
 
+#include "byte_numbers.h"
 #include "picture/image_error.h"
 
 #include <QTransform>
-#include <QtEndian>
 
 namespace {
 
 constexpr quint16 orientation_tag = 0x0112;
 constexpr quint16 short_type = 3;
 constexpr int entry_size = 12;
-
-// A number of 2 or 4 bytes at offset, in the byte order of the TIFF data; nothing past its end.
-std::optional<quint32> number_at(QByteArrayView tiff, qint64 offset, int width, bool big_endian)
-{
-    if (offset < 0 || offset + width > tiff.size())
-        return std::nullopt;
-    const char *at = tiff.data() + offset;
-    if (width == 2)
-        return big_endian ? qFromBigEndian<quint16>(at) : qFromLittleEndian<quint16>(at);
-    return big_endian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at);
-}
 
 // As Qt's JPEG reader maps the tag's eight values.
 QImageIOHandler::Transformations transformation_of(quint32 orientation)

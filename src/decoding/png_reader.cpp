@@ -2,6 +2,7 @@
 
 #include "byte_reader.h"
 #include "color_profiles.h"
+#include "longjmp_guard.h"
 #include "picture/image_error.h"
 #include "orientation.h"
 #include "reader_failures.h"
@@ -15,7 +16,6 @@
 #include <png.h>
 
 #include <array>
-#include <csetjmp>
 #include <cstring>
 #include <vector>
 
@@ -44,15 +44,11 @@ public:
     PngDecoder(const PngDecoder &) = delete;
     PngDecoder &operator=(const PngDecoder &) = delete;
 
-    // Runs step, which calls libpng and holds nothing that needs destroying: a libpng error
-    // jumps back here and leaves as an ImageError.
+    // Runs step, which calls libpng: a libpng error leaves as an ImageError.
     template <typename Step>
     void guarded(Step &&step)
     {
-        if (setjmp(png_jmpbuf(png)))
-            throw ImageError(QStringLiteral("Damaged PNG file: %1")
-                                     .arg(QString::fromLatin1(message.data())));
-        step();
+        run_guarded(png_jmpbuf(png), message.data(), "PNG", std::forward<Step>(step));
     }
 
     png_structp png = nullptr;

@@ -11,13 +11,13 @@
 constexpr int min_decoded_side = 600;
 // A WebP is decoded in strips of at most this many pixels (64 MB), at most max_webp_strips of
 // them (each costs the decoding down to its end); a larger one is scaled by libwebp first.
-constexpr double max_whole_webp_pixels = 16'000'000;
+constexpr double max_webp_strip_pixels = 16'000'000;
 constexpr int max_webp_strips = 8;
 #else
 // The fuzzer's pictures are small (its seeds are 24 x 16): reduced all the same, so that it
 // reaches the reduction's partial blocks, interlaced passes and libwebp's scaling.
 constexpr int min_decoded_side = 8;
-constexpr double max_whole_webp_pixels = 256;
+constexpr double max_webp_strip_pixels = 256;
 constexpr int max_webp_strips = 8;
 #endif
 

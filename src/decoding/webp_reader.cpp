@@ -96,7 +96,7 @@ std::optional<QImageIOHandler::Transformations> transformation(const WebPDemuxer
 
 // How the canvas is decoded: at what size, in strips of how many rows, and by what factor the
 // box average reduces it from there.
-struct Decoding
+struct StripPlan
 {
     QSize canvas;
     int strip_rows;
@@ -110,16 +110,16 @@ int scaled(int length, int decoded, int declared)
 }
 
 // A canvas of more than max_webp_strips strips is scaled by libwebp by factor / full_factor, the
-// largest such scale that fits within max_whole_webp_pixels, and box-averaged by factor from
+// largest such scale that fits within max_webp_strip_pixels, and box-averaged by factor from
 // there, so that the blocks fall where the full reduction's do. Each side is rounded, but to one
 // that still reduces to the full reduction's.
-Decoding scaled_decoding(QSize canvas)
+StripPlan scaled_plan(QSize canvas)
 {
     const int full_factor = reduction_factor(canvas);
     const QSize reduced = reduced_size(canvas, full_factor);
     const int factor = std::max(
             1,
-            int(std::sqrt(max_whole_webp_pixels / (double(reduced.width()) * reduced.height()))));
+            int(std::sqrt(max_webp_strip_pixels / (double(reduced.width()) * reduced.height()))));
     const auto side = [&](int length, int reduced_length) {
         return std::clamp(scaled(length, factor, full_factor), (reduced_length - 1) * factor + 1,
                           reduced_length * factor);
@@ -130,17 +130,17 @@ Decoding scaled_decoding(QSize canvas)
 }
 
 // The canvas at full size, so that the reduction sees every pixel as the other formats' readers
-// give them, in strips of at most max_whole_webp_pixels: libwebp decodes a whole picture into
+// give them, in strips of at most max_webp_strip_pixels: libwebp decodes a whole picture into
 // memory and gives no rows as they come, but it decodes a strip (cropped) for the cost of the
 // rows down to its end. Beyond max_webp_strips, scaled (above). libwebp's own scaling of a lossy
 // picture is less exact than it looks: it scales the 4:2:0 planes before it converts them to
-// RGB, and taken straight to 600 px, a photo's palette moved by up to 14 levels.
-Decoding decoding_of(QSize canvas)
+// RGB, and taken straight to 600 px, it moves a photo's palette by up to 14 levels.
+StripPlan strip_plan_of(QSize canvas)
 {
     const double pixels = double(canvas.width()) * canvas.height();
-    const int strips = int(std::ceil(pixels / max_whole_webp_pixels));
+    const int strips = int(std::ceil(pixels / max_webp_strip_pixels));
     if (strips > max_webp_strips)
-        return scaled_decoding(canvas);
+        return scaled_plan(canvas);
     // An even number of rows, so that each strip starts on a row of the 4:2:0 planes.
     const int rows = (canvas.height() + strips - 1) / strips;
     return { canvas, std::max(2, rows + rows % 2), reduction_factor(canvas) };
@@ -206,20 +206,20 @@ private:
 // The first frame placed on the decoded canvas, strip by strip, each row reduced as it comes.
 // An animation's first frame may cover only part of the canvas: the rest is transparent, or
 // black where the file has no alpha, as Qt's reader leaves it.
-QImage reduced_canvas(const WebPIterator &frame, QSize declared, const Decoding &decoding,
+QImage reduced_canvas(const WebPIterator &frame, QSize declared, const StripPlan &plan,
                       bool has_alpha)
 {
-    const QSize canvas = decoding.canvas;
+    const QSize canvas = plan.canvas;
     const QRect placed(
             QPoint(scaled(frame.x_offset, canvas.width(), declared.width()),
                    scaled(frame.y_offset, canvas.height(), declared.height())),
             QSize(std::max(1, scaled(frame.width, canvas.width(), declared.width())),
                   std::max(1, scaled(frame.height, canvas.height(), declared.height()))));
     const QRect shown = placed & QRect(QPoint(0, 0), canvas);
-    RowReducer reducer(canvas, decoding.factor, has_alpha);
+    RowReducer reducer(canvas, plan.factor, has_alpha);
     std::vector<QRgb> row(std::size_t(canvas.width()));
-    for (int top = 0; top < canvas.height(); top += decoding.strip_rows) {
-        const int bottom = std::min(canvas.height(), top + decoding.strip_rows);
+    for (int top = 0; top < canvas.height(); top += plan.strip_rows) {
+        const int bottom = std::min(canvas.height(), top + plan.strip_rows);
         const int first = std::max(top, shown.top());
         const int last = std::min(bottom, shown.bottom() + 1);
         std::optional<FrameRows> strip;
@@ -274,7 +274,7 @@ StoredPicture read_webp(const QByteArray &file, QSize declared, bool partial)
     check_held_whole(frame);
     const bool has_alpha =
             WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & ALPHA_FLAG || frame.has_alpha;
-    QImage image = reduced_canvas(frame, canvas, decoding_of(canvas), has_alpha);
+    QImage image = reduced_canvas(frame, canvas, strip_plan_of(canvas), has_alpha);
     apply_color_space(image, demuxer.get());
     return { image, transformation(demuxer.get()) };
 }

@@ -18,7 +18,7 @@ struct WebpHeader
 // header that libwebp can't read.
 WebpHeader read_webp_header(const QByteArray &start);
 
-// Decodes the WebP file through libwebp at full size, in strips of at most max_whole_webp_pixels
+// Decodes the WebP file through libwebp at full size, in strips of at most max_webp_strip_pixels
 // (a picture of more than max_webp_strips of them scaled by libwebp first), each reduced as the
 // other formats' rows are (see reduction.h); of an animation, the first frame. The picture carries the
 // file's ICC profile, if any, for a conversion to sRGB, and comes with the turn of its EXIF
