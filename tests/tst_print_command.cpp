@@ -169,6 +169,7 @@ private slots:
     void prints_data();
     void prints();
     void jsonl_reads_back();
+    void several_jobs_keep_the_order_of_the_files();
     void matches_palette_window_data();
     void matches_palette_window();
     void lists_each_distinct_colour_once_data();
@@ -323,6 +324,13 @@ void TestPrintCommand::prints_data()
     QTest::newRow("format without print")
             << QStringList{ u"--format=hex"_s, u"ten.png"_s } << QByteArray() << QByteArray()
             << usage_error("--format goes with --print.") << 2;
+    QTest::newRow("jobs without print")
+            << QStringList{ u"--jobs=2"_s, u"ten.png"_s } << QByteArray() << QByteArray()
+            << usage_error("--jobs goes with --print.") << 2;
+    QTest::newRow("no jobs") << QStringList{ u"--print"_s, u"--jobs=0"_s, u"ten.png"_s }
+                             << QByteArray() << QByteArray()
+                             << usage_error("--jobs takes a whole number from 1 to 1000, not '0'.")
+                             << 2;
     QTest::newRow("version") << QStringList{ u"--version"_s } << QByteArray()
                              << QByteArray("color-palette " COLOR_PALETTE_VERSION "\n")
                              << QByteArray() << 0;
@@ -371,6 +379,28 @@ void TestPrintCommand::jsonl_reads_back()
     const QJsonObject failure = QJsonDocument::fromJson(lines[names.size()]).object();
     QCOMPARE(failure,
              (QJsonObject{ { u"file"_s, u"gone.png"_s }, { u"error"_s, u"File not found"_s } }));
+}
+
+// Files read at once finish in any order; their palettes and failures come out in the order
+// of the files, each failure's line after the palettes before it, as one job prints them.
+void TestPrintCommand::several_jobs_keep_the_order_of_the_files()
+{
+    // The first takes longest, so the others are done before it.
+    fixtures::write_file(files.path(), u"slow.png"_s,
+                         fixtures::encoded(fixtures::photo_like_image({ 1600, 1200 }), "png"));
+    const QStringList names{ u"slow.png"_s, u"two.png"_s,           u"gone.png"_s,
+                             u"ten.bmp"_s,  u"not a picture.png"_s, u"ten.png"_s };
+    const QStringList hex{ u"--print"_s, u"--format=hex"_s };
+    const Outcome one_job = run(hex + QStringList{ u"--jobs=1"_s } + names);
+    QVERIFY(one_job.out.startsWith("slow.png\t"));
+    QCOMPARE(one_job.err,
+             "gone.png: Error loading image: File not found\n"
+             "not a picture.png: Error loading image: Unsupported image format\n");
+    QCOMPARE(one_job.exit_status, 1);
+    const Outcome three_jobs = run(hex + QStringList{ u"--jobs=3"_s } + names);
+    QCOMPARE(three_jobs.out, one_job.out);
+    QCOMPARE(three_jobs.err, one_job.err);
+    QCOMPARE(three_jobs.exit_status, 1);
 }
 
 void TestPrintCommand::matches_palette_window_data()

@@ -1,6 +1,7 @@
 #include "print_command.h"
 
 #include "extract_colors.h"
+#include "ordered_work.h"
 #include "palette_printer.h"
 #include "picture_input.h"
 #include "print_options.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #  include <unistd.h>
@@ -42,19 +44,6 @@ bool colors_wanted()
 #else
     return false; // a Windows console shows escapes only when told to
 #endif
-}
-
-// A binary file goes out as it is, after any text before it.
-void print_palette(QTextStream &out, const PalettePrinter &printer, const QString &file,
-                   const Palette &palette)
-{
-    const QByteArray bytes = printer.palette_file(file, palette);
-    if (bytes.isEmpty()) {
-        out << printer.palette_text(file, palette);
-        return;
-    }
-    out.flush();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
 }
 
 // Whether everything printed reached standard output: a full disk loses palettes as surely as
@@ -102,29 +91,56 @@ int usage_error(const QString &error)
     return exit_usage;
 }
 
-// Each file in turn, its picture freed before the next is opened: memory stays that of one
-// picture however many there are. Returns whether every file gave a palette.
+// What one file gives: its palette's bytes for standard output (or jsonl's record of its
+// failure), and for a file that failed the line for standard error.
+struct PrintedFile
+{
+    QByteArray out;
+    QByteArray error_line;
+};
+
+PrintedFile printed_file(const PalettePrinter &printer, const QString &file)
+{
+    try {
+        const Palette palette = extract_palette(open_picture(file)).palette;
+        const QByteArray bytes = printer.palette_file(file, palette);
+        return { bytes.isEmpty() ? printer.palette_text(file, palette).toUtf8() : bytes, {} };
+    } catch (const std::exception &error) {
+        const QString description = QString::fromUtf8(error.what());
+        return { printer.failure_text(file, description).toUtf8(),
+                 (file + u": Error loading image: "_s + description + u'\n').toUtf8() };
+    }
+}
+
+bool written(const QByteArray &bytes, std::FILE *stream)
+{
+    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream)
+            == std::size_t(bytes.size());
+}
+
+// The files are read and clustered on a thread a core (or as many as --jobs says), their
+// palettes printed in the order of the arguments, each as soon as it and those before it are
+// done: memory stays that of a picture a thread however many files there are. Returns whether
+// every file gave a palette.
 bool print_palettes(const PrintOptions &options)
 {
     const QStringList files = options.files();
     const PalettePrinter printer(options.format(), files.size() > 1, colors_wanted());
-    QTextStream out(stdout);
-    QTextStream errors(stderr);
+    OrderedWork<PrintedFile> printing(
+            [&](std::size_t i) { return printed_file(printer, files.at(qsizetype(i))); },
+            std::size_t(files.size()), options.jobs());
     bool all_printed = true;
-    for (const QString &file : files) {
-        try {
-            print_palette(out, printer, file, extract_palette(open_picture(file)).palette);
-        } catch (const std::exception &error) {
+    while (const std::optional<PrintedFile> printed = printing.next()) {
+        written(printed->out, stdout);
+        if (!printed->error_line.isEmpty()) {
             all_printed = false;
-            const QString description = QString::fromUtf8(error.what());
-            out << printer.failure_text(file, description);
             // After the palettes before it, where both go to one terminal.
-            out.flush();
-            errors << file << ": Error loading image: " << description << Qt::endl;
+            std::fflush(stdout);
+            written(printed->error_line, stderr);
         }
         // A pipeline sees each file's palette as soon as it is done. Output that can't be written
-        // (a reader that went away, whatever SIGPIPE's disposition; a full disk) ends the run.
-        out.flush();
+        // (a reader that went away, whatever SIGPIPE's disposition; a full disk) ends the run:
+        // the files being read finish, and no other starts.
         if (!output_written())
             return false;
     }

@@ -1,5 +1,9 @@
 #include "print_options.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 PrintOptions::PrintOptions()
@@ -15,7 +19,12 @@ PrintOptions::PrintOptions()
                     " Exchange), aco (Photoshop swatches) or png (a picture of the swatches),"
                     " never to a terminal. Without it: each colour's code and share of the"
                     " picture, beside a block of the colour on a terminal."_s,
-                    u"format"_s)
+                    u"format"_s),
+      jobs_option(u"jobs"_s,
+                  u"How many files to read at once; by default as many as there are processor"
+                  " cores. Palettes are printed in the order of the files either way."_s,
+                  u"N"_s),
+      chosen_jobs(unsigned(std::max(1, QThread::idealThreadCount())))
 {
     parser.setApplicationDescription(
             u"Finds the ten dominant colours of a picture. Without --print, opens its window,"
@@ -23,7 +32,7 @@ PrintOptions::PrintOptions()
     // Qt's own options (-platform, -reverse) are single-dash words that the windows take: read
     // as bundles of letters, they would hold -h or -v.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({ help_option, version_option, print_option, format_option });
+    parser.addOptions({ help_option, version_option, print_option, format_option, jobs_option });
     parser.addPositionalArgument(u"FILE"_s,
                                  u"A PNG, JPEG, GIF, BMP or WebP picture; - reads one from"
                                  " standard input."_s,
@@ -41,7 +50,7 @@ void PrintOptions::parse(const QStringList &arguments)
 bool PrintOptions::asks_for_terminal() const
 {
     return parser.isSet(help_option) || parser.isSet(version_option) || parser.isSet(print_option)
-            || parser.isSet(format_option);
+            || parser.isSet(format_option) || parser.isSet(jobs_option);
 }
 
 bool PrintOptions::asks_for_help() const
@@ -57,9 +66,13 @@ bool PrintOptions::asks_for_version() const
 void PrintOptions::check_print_command()
 {
     if (!parser.isSet(print_option)) {
-        error = u"--format goes with --print."_s;
+        error = u"--%1 goes with --print."_s.arg(parser.isSet(format_option) ? u"format"_s
+                                                                             : u"jobs"_s);
         return;
     }
+    check_jobs();
+    if (!error.isEmpty())
+        return;
     if (parser.isSet(format_option)) {
         const QString name = parser.value(format_option);
         const std::optional<PaletteFormat> format = palette_format_named(name);
@@ -74,4 +87,19 @@ void PrintOptions::check_print_command()
         error = u"No file given."_s;
     else if (is_binary(chosen_format) && files().size() > 1)
         error = u"--format %1 writes the palette of one file."_s.arg(parser.value(format_option));
+}
+
+// More threads than files or cores buy nothing; a thousand is far beyond any machine's use.
+void PrintOptions::check_jobs()
+{
+    if (!parser.isSet(jobs_option))
+        return;
+    constexpr unsigned most_jobs = 1000;
+    bool whole = false;
+    const unsigned jobs = parser.value(jobs_option).toUInt(&whole);
+    if (!whole || jobs == 0 || jobs > most_jobs)
+        error = u"--jobs takes a whole number from 1 to %1, not '%2'."_s.arg(most_jobs).arg(
+                parser.value(jobs_option));
+    else
+        chosen_jobs = jobs;
 }

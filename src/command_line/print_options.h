@@ -27,16 +27,21 @@ public:
 
     PaletteFormat format() const { return chosen_format; }
     QStringList files() const { return parser.positionalArguments(); }
+    // How many files are read at once: --jobs, or one a core that the process may run on.
+    unsigned jobs() const { return chosen_jobs; }
 
 private:
     void check_print_command();
+    void check_jobs();
 
     QCommandLineParser parser;
     const QCommandLineOption help_option;
     const QCommandLineOption version_option;
     const QCommandLineOption print_option;
     const QCommandLineOption format_option;
+    const QCommandLineOption jobs_option;
     PaletteFormat chosen_format = PaletteFormat::swatches;
+    unsigned chosen_jobs;
     QString error;
 };
 
