@@ -1,3 +1,4 @@
+#include "argument_bytes.h"
 #include "main_window.h"
 #include "print_command.h"
 #include "print_options.h"
@@ -73,11 +74,12 @@ void fill_closed_standard_descriptors()
 #endif
 }
 
+// Each argument as its bytes allow: a file's name that isn't UTF-8 still opens its file.
 QStringList arguments_of(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << text_of_argument(argv[i]);
     return arguments;
 }
 

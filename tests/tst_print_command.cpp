@@ -662,6 +662,21 @@ void TestPrintCommand::streams_as_a_script_has_them_data()
             << u"set -o pipefail; trap '' PIPE; \"$PROGRAM\" --print"
                " $(printf 'ten.png %.0s' {1..50}) missing.png | head -n 1"_s
             << QByteArray("ten.png\tff0000\t19%\tbright red\n") << unwritten << 1;
+    // A name that isn't UTF-8 opens its file, and is printed as its bytes; jsonl carries each
+    // byte that isn't UTF-8 as an escaped lone surrogate (\udcXX), which Python's json and
+    // os.fsencode turn back into the byte.
+    QTest::newRow("name that isn't UTF-8")
+            << u"cp ten.png $'latin1-\\xe9.png'; \"$PROGRAM\" --print --format=hex"
+               " $'latin1-\\xe9.png' ten.png"_s
+            << headed("latin1-\xe9.png", ten_codes()) + headed("ten.png", ten_codes())
+            << QByteArray() << 0;
+    QTest::newRow("name that isn't UTF-8, in jsonl")
+            << u"cp ten.png $'latin1-\\xe9.png'; \"$PROGRAM\" --print --format=jsonl"
+               " $'latin1-\\xe9.png' $'gone-\\xff.png'"_s
+            << jsonl_of_ten("latin1-\\udce9.png")
+                    + R"({"file":"gone-\udcff.png","error":"File not found"})"
+                      "\n"
+            << QByteArray("gone-\xff.png: Error loading image: File not found\n") << 1;
     QTest::newRow("version to a full disk")
             << u"\"$PROGRAM\" --version >/dev/full"_s << QByteArray() << unwritten << 1;
     QTest::newRow("help to a full disk")

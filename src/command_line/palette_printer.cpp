@@ -1,5 +1,6 @@
 #include "palette_printer.h"
 
+#include "argument_bytes.h"
 #include "palette_files.h"
 #include "palette_text.h"
 
@@ -34,13 +35,36 @@ QString json_line(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// The file's name as a JSON string. Where QJsonDocument would write U+FFFD for a byte of a
+// name that isn't UTF-8 (held as a lone surrogate, see argument_bytes.h), this escapes it as
+// "\udce9", which JSON allows: Python's json reads it back as the same lone surrogate, and
+// os.fsencode turns that into the byte, so the name opens its file again.
+QString json_string(const QString &text)
+{
+    QString quoted = u"\""_s;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text[i];
+        const bool paired =
+                character.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (paired) {
+            quoted += text.sliced(i++, 2);
+            continue;
+        }
+        if (character == u'"' || character == u'\\')
+            quoted += u'\\';
+        if (character.unicode() < 0x20 || character.isSurrogate())
+            quoted += u"\\u%1"_s.arg(uint(character.unicode()), 4, 16, QChar(u'0'));
+        else
+            quoted += character;
+    }
+    return quoted + u'"';
+}
+
 // The object's members after the file's name: Qt orders an object's keys alphabetically, and
 // the name first lets a person reading the lines see whose they are.
 QString jsonl_record(const QString &file, const QJsonObject &members)
 {
-    const QString name = json_line(QJsonObject{ { u"file"_s, file } });
-    const QString rest = json_line(members);
-    return name.chopped(1) + u',' + rest.mid(1) + u'\n';
+    return u"{\"file\":"_s + json_string(file) + u',' + json_line(members).mid(1) + u'\n';
 }
 
 QJsonArray jsonl_colors(const Palette &palette)
@@ -58,7 +82,7 @@ QJsonArray jsonl_colors(const Palette &palette)
 // The picture's name, as the palette window names its GIMP palette; standard input has none.
 QString picture_name(const QString &file)
 {
-    return file == "-"_L1 ? QString() : QFileInfo(file).fileName();
+    return file == "-"_L1 ? QString() : readable_text(QFileInfo(file).fileName());
 }
 
 } // namespace

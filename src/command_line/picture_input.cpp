@@ -1,5 +1,6 @@
 #include "picture_input.h"
 
+#include "argument_bytes.h"
 #include "decoding/open_image.h"
 #include "picture/image_error.h"
 
@@ -9,7 +10,10 @@
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
+#  include <cerrno>
+#  include <fcntl.h>
 #  include <sys/stat.h>
+#  include <unistd.h>
 #endif
 
 namespace {
@@ -56,22 +60,33 @@ SourceImage from_standard_input()
 // A pipe given by name: a named pipe, /dev/stdin on a pipe, a shell's process substitution.
 // Here it is what the person gave, read as standard input is; the window route keeps refusing
 // it, since a pipe that never ends would hold the window up.
-bool is_pipe(const QString &file)
+bool is_pipe(const QByteArray &path)
 {
 #ifdef Q_OS_UNIX
     struct stat status = {};
-    return stat(QFile::encodeName(file).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+    return stat(path.constData(), &status) == 0 && S_ISFIFO(status.st_mode);
 #else
-    Q_UNUSED(file);
+    Q_UNUSED(path);
     return false;
 #endif
 }
 
-SourceImage from_pipe(const QString &file)
+SourceImage from_pipe(const QByteArray &path)
 {
-    QFile input(file);
+    QFile input(QFile::decodeName(path));
+#ifdef Q_OS_UNIX
+    const int descriptor = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw ImageError(qt_error_string(errno));
+    if (!input.open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        close(descriptor);
+        throw ImageError(input.errorString());
+    }
+#else
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ImageError(input.errorString());
+#endif
     return decoded(read_stream(input));
 }
 
@@ -81,7 +96,9 @@ SourceImage open_picture(const QString &file)
 {
     if (file == "-"_L1)
         return from_standard_input();
-    if (is_pipe(file))
-        return from_pipe(file);
-    return open_image(file);
+    // Opened by the bytes of its name, which need not be UTF-8.
+    const QByteArray path = bytes_of_argument(file);
+    if (is_pipe(path))
+        return from_pipe(path);
+    return open_image_at(path);
 }

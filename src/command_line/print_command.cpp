@@ -1,5 +1,6 @@
 #include "print_command.h"
 
+#include "argument_bytes.h"
 #include "extract_colors.h"
 #include "ordered_work.h"
 #include "palette_printer.h"
@@ -104,11 +105,13 @@ PrintedFile printed_file(const PalettePrinter &printer, const QString &file)
     try {
         const Palette palette = extract_palette(open_picture(file)).palette;
         const QByteArray bytes = printer.palette_file(file, palette);
-        return { bytes.isEmpty() ? printer.palette_text(file, palette).toUtf8() : bytes, {} };
+        if (!bytes.isEmpty())
+            return { bytes, {} };
+        return { bytes_of_argument(printer.palette_text(file, palette)), {} };
     } catch (const std::exception &error) {
         const QString description = QString::fromUtf8(error.what());
-        return { printer.failure_text(file, description).toUtf8(),
-                 (file + u": Error loading image: "_s + description + u'\n').toUtf8() };
+        return { bytes_of_argument(printer.failure_text(file, description)),
+                 bytes_of_argument(file + u": Error loading image: "_s + description + u'\n') };
     }
 }
 

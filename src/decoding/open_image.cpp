@@ -20,6 +20,13 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#  include <cerrno>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
 namespace {
 
 // The longest signature: a RIFF container's form type ends at byte 12.
@@ -257,10 +264,39 @@ SourceImage decode_png(QIODevice &device)
 
 SourceImage open_image(const QString &path)
 {
+    return open_image_at(QFile::encodeName(path));
+}
+
+#ifdef Q_OS_UNIX
+SourceImage open_image_at(const QByteArray &native_path)
+{
+    struct stat status = {};
+    if (stat(native_path.constData(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw ImageError(QStringLiteral("File not found"));
+        throw ImageError(qt_error_string(errno));
+    }
+    // A directory, pipe or device is no image, and reading one could block or never end.
+    if (!S_ISREG(status.st_mode))
+        throw ImageError(QStringLiteral("Not a regular file"));
+
+    const int descriptor = open(native_path.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw ImageError(qt_error_string(errno));
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(descriptor);
+        throw ImageError(file.errorString());
+    }
+    return decode_image(file);
+}
+#else
+SourceImage open_image_at(const QByteArray &native_path)
+{
+    const QString path = QFile::decodeName(native_path);
     const QFileInfo info(path);
     if (!info.exists())
         throw ImageError(QStringLiteral("File not found"));
-    // A directory, pipe or device is no image, and reading one could block or never end.
     if (!info.isFile())
         throw ImageError(QStringLiteral("Not a regular file"));
 
@@ -269,6 +305,7 @@ SourceImage open_image(const QString &path)
         throw ImageError(file.errorString());
     return decode_image(file);
 }
+#endif
 
 SourceImage decode_image(QIODevice &device)
 {

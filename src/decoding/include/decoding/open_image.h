@@ -3,6 +3,7 @@
 
 #include "picture/source_image.h"
 
+class QByteArray;
 class QImage;
 class QIODevice;
 class QString;
@@ -11,6 +12,10 @@ class QString;
 // file's content rather than its name; a large JPEG at a reduced scale. Refuses a file that
 // declares more than 256 megapixels before decoding it. Throws ImageError with a description.
 SourceImage open_image(const QString &path);
+
+// The same for a path as the system spells it, in bytes that need not be valid UTF-8: the name
+// of a file that a QString can't hold.
+SourceImage open_image_at(const QByteArray &native_path);
 
 // The longest file taken, from a path or standard input alike: the largest picture that a file
 // may declare (256 megapixels) stored uncompressed at four bytes a pixel, with 16 MB for its
