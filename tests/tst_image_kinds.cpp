@@ -498,22 +498,28 @@ void TestImageKinds::lossy_webp_as_decoded_whole_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QSize>("reduced");
+    QTest::addColumn<int>("cell_side"); // 0: a photo
     // Decoded whole rather than scaled by libwebp, which scales the 4:2:0 planes before it
     // converts them: the noise's saturated edges would come out otherwise.
-    QTest::newRow("whole") << QSize(2400, 1600) << QSize(600, 400);
-    // Under one strip's pixels: decoded in one piece all the same.
-    QTest::newRow("under a strip") << QSize(4000, 2500) << QSize(667, 417);
-    // Two strips of 1701 rows, an odd number, taken as 1702 so that the second starts on a row
-    // of the colour planes; each cropped by libwebp with rows to spare at the edge they share.
-    QTest::newRow("in two strips") << QSize(5000, 3401) << QSize(625, 426);
+    QTest::newRow("whole") << QSize(2400, 1600) << QSize(600, 400) << 0;
+    // More rows than the ring holds (838 of 5000 px), taken a part of the file at a time.
+    QTest::newRow("through the ring") << QSize(5000, 3401) << QSize(625, 426) << 0;
+    // Flat cells take next to no bytes: the first part of the file gives every row, more than
+    // the ring holds, and the picture is decoded again in two strips of 1701 rows, taken as
+    // 1702 so that the second starts on a row of the colour planes, each cropped by libwebp with
+    // rows to spare at the edge they share. Kept from the ring, the top cells would be the
+    // bottom ones.
+    QTest::newRow("in two strips") << QSize(5000, 3401) << QSize(625, 426) << 900;
 }
 
 void TestImageKinds::lossy_webp_as_decoded_whole()
 {
     QFETCH(QSize, size);
     QFETCH(QSize, reduced);
+    QFETCH(int, cell_side);
 
-    const QByteArray file = encoded(fixtures::photo_like_image(size), "webp", 80);
+    const QByteArray file = cell_side > 0 ? webp_of_cells(size, cell_side)
+                                          : encoded(fixtures::photo_like_image(size), "webp", 80);
     const QImage whole = libwebp_decode(file);
     QCOMPARE(whole.size(), size);
     const QImage image =

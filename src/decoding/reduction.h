@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cstddef>
 
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // A picture is decoded no smaller than this on its longer side: twice the preview's longest
@@ -13,12 +14,21 @@ constexpr int min_decoded_side = 600;
 // them (each costs the decoding down to its end); a larger one is scaled by libwebp first.
 constexpr double max_webp_strip_pixels = 16'000'000;
 constexpr int max_webp_strips = 8;
+// A WebP's rows are decoded into a ring of this many bytes (see row_ring.h), given to libwebp
+// this many bytes of the file at a time: a photo's part gives a few dozen rows, far fewer than
+// the ring holds (700 rows 6,000 px wide).
+constexpr long long webp_ring_bytes = 16 << 20;
+constexpr std::size_t webp_part_bytes = 64 << 10;
 #else
 // The fuzzer's pictures are small (its seeds are 24 x 16): reduced all the same, so that it
 // reaches the reduction's partial blocks, interlaced passes and libwebp's scaling.
 constexpr int min_decoded_side = 8;
 constexpr double max_webp_strip_pixels = 256;
 constexpr int max_webp_strips = 8;
+// Rings of a few rows and small parts of the file, so that both the incremental decode and its
+// way back to strips are taken.
+constexpr long long webp_ring_bytes = 8 << 10;
+constexpr std::size_t webp_part_bytes = 64;
 #endif
 
 // The largest whole factor that keeps the longer side of the reduced picture at least

@@ -5,6 +5,7 @@
 #include "reader_failures.h"
 #include "reduction.h"
 #include "row_reducer.h"
+#include "row_ring.h"
 
 #include <QColorSpace>
 #include <QtEndian>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,9 +132,8 @@ StripPlan scaled_plan(QSize canvas)
 }
 
 // The canvas at full size, so that the reduction sees every pixel as the other formats' readers
-// give them, in strips of at most max_webp_strip_pixels: libwebp decodes a whole picture into
-// memory and gives no rows as they come, but it decodes a strip (cropped) for the cost of the
-// rows down to its end. Beyond max_webp_strips, scaled (above). libwebp's own scaling of a lossy
+// give them; where the ring can't take its rows, in strips of at most max_webp_strip_pixels:
+// libwebp decodes a strip (cropped) for the cost of the rows down to its end. Beyond max_webp_strips, scaled (above). libwebp's own scaling of a lossy
 // picture is less exact than it looks: it scales the 4:2:0 planes before it converts them to
 // RGB, and taken straight to 600 px, it moves a photo's palette by up to 14 levels.
 StripPlan strip_plan_of(QSize canvas)
@@ -203,38 +204,144 @@ private:
     int first_row = 0; // the frame's row that the decoded pixels start with
 };
 
-// The first frame placed on the decoded canvas, strip by strip, each row reduced as it comes.
-// An animation's first frame may cover only part of the canvas: the rest is transparent, or
-// black where the file has no alpha, as Qt's reader leaves it.
+// The canvas's rows in order, each the frame's row where the frame shows and the background
+// elsewhere, reduced as they come. An animation's first frame may cover only part of the canvas:
+// the rest is transparent, or black where the file has no alpha, as Qt's reader leaves it.
+class CanvasRows
+{
+public:
+    CanvasRows(const WebPIterator &frame, QSize declared, const StripPlan &plan, bool has_alpha)
+        : plan(plan),
+          placed(QPoint(scaled(frame.x_offset, plan.canvas.width(), declared.width()),
+                        scaled(frame.y_offset, plan.canvas.height(), declared.height())),
+                 QSize(std::max(1, scaled(frame.width, plan.canvas.width(), declared.width())),
+                       std::max(1, scaled(frame.height, plan.canvas.height(), declared.height())))),
+          shown(placed & QRect(QPoint(0, 0), plan.canvas)),
+          has_alpha(has_alpha),
+          reducer(plan.canvas, plan.factor, has_alpha),
+          row(std::size_t(plan.canvas.width()))
+    {
+    }
+
+    // The frame's size on the decoded canvas, and the canvas row of its first row.
+    QSize frame_size() const { return placed.size(); }
+    int frame_top() const { return placed.top(); }
+    int height() const { return plan.canvas.height(); }
+
+    // The rows from the next one to end (exclusive); frame_row(y) is row y of the frame, asked
+    // for the rows where it shows only.
+    template <typename FrameRow>
+    void add_until(int end, FrameRow frame_row)
+    {
+        for (; next < end; ++next) {
+            std::fill(row.begin(), row.end(), has_alpha ? QRgb(0) : qRgb(0, 0, 0));
+            if (next >= shown.top() && next <= shown.bottom())
+                std::copy_n(frame_row(next - placed.top()) + (shown.left() - placed.left()),
+                            shown.width(), row.begin() + shown.left());
+            reducer.add_row(next, row.data());
+        }
+    }
+
+    // The first and last (exclusive) frame rows that show on the canvas rows top to bottom.
+    std::pair<int, int> frame_rows_shown(int top, int bottom) const
+    {
+        return { std::max(top, shown.top()) - placed.top(),
+                 std::min(bottom, shown.bottom() + 1) - placed.top() };
+    }
+
+    QImage result() const { return reducer.result(); }
+
+private:
+    const StripPlan plan;
+    const QRect placed;
+    const QRect shown;
+    const bool has_alpha;
+    RowReducer reducer;
+    std::vector<QRgb> row;
+    int next = 0;
+};
+
+struct IncrementalDecoderDeleter
+{
+    void operator()(WebPIDecoder *decoder) const { WebPIDelete(decoder); }
+};
+
+// The frame decoded once, at its own size, into a RowRing: libwebp writes only into a whole
+// picture, but its incremental decoder, given the file a part at a time, tells after each part
+// how many rows are finished, and those are reduced before the ring comes round to them. The
+// cost is one decode (strips cost the decoding down to each strip's end). False, with nothing
+// added, where no ring could be made or one part gave more rows than the ring holds (a flat
+// picture, whose rows take next to no bytes): the caller then decodes it in strips.
+bool add_decoded_incrementally(const WebPData &bitstream, CanvasRows &canvas)
+{
+    const QSize size = canvas.frame_size();
+    RowRing ring(qsizetype(size.width()) * 4, size.height(), webp_ring_bytes);
+    if (!ring.data())
+        return false;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        damaged();
+    config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_BGRA : MODE_ARGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = ring.data();
+    config.output.u.RGBA.stride = int(ring.bytes_per_row());
+    config.output.u.RGBA.size = std::size_t(ring.size());
+    const std::unique_ptr<WebPIDecoder, IncrementalDecoderDeleter> decoder(
+            WebPIDecode(nullptr, 0, &config));
+    if (!decoder)
+        damaged();
+    const auto ring_row = [&](int y) { return reinterpret_cast<const QRgb *>(ring.row(y)); };
+    int finished = 0;
+    for (std::size_t given = 0;;) {
+        given = std::min(bitstream.size, given + webp_part_bytes);
+        ring.prepare_rows(finished, finished + ring.rows_held());
+        const VP8StatusCode status = WebPIUpdate(decoder.get(), bitstream.bytes, given);
+        if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
+            damaged();
+        int rows = 0;
+        if (!WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr))
+            rows = 0;
+        if (rows - finished > ring.rows_held())
+            return false;
+        canvas.add_until(canvas.frame_top() + rows, ring_row);
+        finished = rows;
+        ring.release_rows_before(finished);
+        if (status == VP8_STATUS_OK)
+            break;
+        if (given == bitstream.size)
+            damaged(); // the bitstream ends before its picture
+    }
+    canvas.add_until(canvas.height(), ring_row);
+    return true;
+}
+
+// The frame in strips of plan.strip_rows, each decoded by libwebp down to its end.
+void add_decoded_in_strips(const WebPIterator &frame, const StripPlan &plan, bool has_alpha,
+                           CanvasRows &canvas)
+{
+    for (int top = 0; top < canvas.height(); top += plan.strip_rows) {
+        const int bottom = std::min(canvas.height(), top + plan.strip_rows);
+        const auto [first, last] = canvas.frame_rows_shown(top, bottom);
+        std::optional<FrameRows> strip;
+        if (first < last)
+            strip.emplace(frame.fragment, canvas.frame_size(), first, last, has_alpha);
+        canvas.add_until(bottom, [&](int y) { return strip->row(y); });
+    }
+}
+
+// The first frame placed on the decoded canvas and reduced: in one incremental decode where the
+// canvas is the frame's own size, else (or where that can't be) in strips.
 QImage reduced_canvas(const WebPIterator &frame, QSize declared, const StripPlan &plan,
                       bool has_alpha)
 {
-    const QSize canvas = plan.canvas;
-    const QRect placed(
-            QPoint(scaled(frame.x_offset, canvas.width(), declared.width()),
-                   scaled(frame.y_offset, canvas.height(), declared.height())),
-            QSize(std::max(1, scaled(frame.width, canvas.width(), declared.width())),
-                  std::max(1, scaled(frame.height, canvas.height(), declared.height()))));
-    const QRect shown = placed & QRect(QPoint(0, 0), canvas);
-    RowReducer reducer(canvas, plan.factor, has_alpha);
-    std::vector<QRgb> row(std::size_t(canvas.width()));
-    for (int top = 0; top < canvas.height(); top += plan.strip_rows) {
-        const int bottom = std::min(canvas.height(), top + plan.strip_rows);
-        const int first = std::max(top, shown.top());
-        const int last = std::min(bottom, shown.bottom() + 1);
-        std::optional<FrameRows> strip;
-        if (first < last)
-            strip.emplace(frame.fragment, placed.size(), first - placed.top(), last - placed.top(),
-                          has_alpha);
-        for (int y = top; y < bottom; ++y) {
-            std::fill(row.begin(), row.end(), has_alpha ? QRgb(0) : qRgb(0, 0, 0));
-            if (y >= first && y < last)
-                std::copy_n(strip->row(y - placed.top()) + (shown.left() - placed.left()),
-                            shown.width(), row.begin() + shown.left());
-            reducer.add_row(y, row.data());
-        }
+    if (plan.canvas == declared) {
+        CanvasRows canvas(frame, declared, plan, has_alpha);
+        if (add_decoded_incrementally(frame.fragment, canvas))
+            return canvas.result();
     }
-    return reducer.result();
+    CanvasRows canvas(frame, declared, plan, has_alpha);
+    add_decoded_in_strips(frame, plan, has_alpha, canvas);
+    return canvas.result();
 }
 
 } // namespace
@@ -267,7 +374,8 @@ StoredPicture read_webp(const QByteArray &file, QSize declared, bool partial)
     if (canvas != declared)
         damaged();
     const FirstFrame first(demuxer.get());
-    if (!first.found)
+    // A frame cut short: libwebp's incremental decoder would finish it without its last bytes.
+    if (!first.found || !first.frame.complete)
         damaged();
 
     const WebPIterator &frame = first.frame;

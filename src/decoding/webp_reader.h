@@ -18,9 +18,10 @@ struct WebpHeader
 // header that libwebp can't read.
 WebpHeader read_webp_header(const QByteArray &start);
 
-// Decodes the WebP file through libwebp at full size, in strips of at most max_webp_strip_pixels
-// (a picture of more than max_webp_strips of them scaled by libwebp first), each reduced as the
-// other formats' rows are (see reduction.h); of an animation, the first frame. The picture carries the
+// Decodes the WebP file through libwebp at full size, once, its rows reduced as they are finished
+// (or, where that can't be, in strips of at most max_webp_strip_pixels; a picture of more than
+// max_webp_strips of them is scaled by libwebp first), as the other formats' rows are (see
+// reduction.h); of an animation, the first frame. The picture carries the
 // file's ICC profile, if any, for a conversion to sRGB, and comes with the turn of its EXIF
 // chunk's orientation. declared is the header's canvas, already checked. Throws ImageError for a
 // damaged or cut-short file, and for a first frame that libwebp would hold whole beyond
