@@ -491,11 +491,17 @@ void TestKMeans::parallel_runs_match_runs_in_sequence()
             best = result;
     }
 
-    const KMeansResult parallel = kmeans(samples, settings);
-    QCOMPARE(parallel.labels, best.labels);
-    QCOMPARE(parallel.centres, best.centres);
-    QCOMPARE(parallel.inertia, best.inertia);
-    QCOMPARE(parallel.iterations, iterations);
+    // A thread a core, one thread (a caller's that clusters several pictures at once), and more
+    // threads than this machine has cores.
+    for (const unsigned threads : { 0u, 1u, 3u }) {
+        KMeansSettings limited = settings;
+        limited.max_threads = threads;
+        const KMeansResult parallel = kmeans(samples, limited);
+        QCOMPARE(parallel.labels, best.labels);
+        QCOMPARE(parallel.centres, best.centres);
+        QCOMPARE(parallel.inertia, best.inertia);
+        QCOMPARE(parallel.iterations, iterations);
+    }
 }
 
 void TestKMeans::work_arrays_kept_from_larger_samples_change_nothing()

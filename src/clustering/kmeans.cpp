@@ -64,10 +64,12 @@ public:
     // there are changes the time taken, never the outcome.
     void run_all()
     {
-        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned most_threads = settings.max_threads > 0
+                ? settings.max_threads
+                : std::max(1u, std::thread::hardware_concurrency());
         const unsigned helpers = samples.size() < min_samples_for_threads
                 ? 0
-                : std::min(hardware, unsigned(settings.n_init)) - 1;
+                : std::min(most_threads, unsigned(settings.n_init)) - 1;
         std::vector<std::jthread> threads;
         threads.reserve(helpers);
         for (unsigned t = 0; t < helpers; ++t) {

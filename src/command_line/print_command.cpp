@@ -100,10 +100,13 @@ struct PrintedFile
     QByteArray error_line;
 };
 
-PrintedFile printed_file(const PalettePrinter &printer, const QString &file)
+PrintedFile printed_file(const PalettePrinter &printer, const QString &file,
+                         unsigned clustering_threads)
 {
     try {
-        const Palette palette = extract_palette(open_picture(file)).palette;
+        const Palette palette =
+                extract_palette(open_picture(file), default_color_count, clustering_threads)
+                        .palette;
         const QByteArray bytes = printer.palette_file(file, palette);
         if (!bytes.isEmpty())
             return { bytes, {} };
@@ -129,8 +132,13 @@ bool print_palettes(const PrintOptions &options)
 {
     const QStringList files = options.files();
     const PalettePrinter printer(options.format(), files.size() > 1, colors_wanted());
+    // Files at once fill the cores already: each file's clustering then keeps to its thread.
+    const bool files_at_once = options.jobs() > 1 && files.size() > 1;
+    const unsigned clustering_threads = files_at_once ? 1 : 0;
     OrderedWork<PrintedFile> printing(
-            [&](std::size_t i) { return printed_file(printer, files.at(qsizetype(i))); },
+            [&](std::size_t i) {
+                return printed_file(printer, files.at(qsizetype(i)), clustering_threads);
+            },
             std::size_t(files.size()), options.jobs());
     bool all_printed = true;
     while (const std::optional<PrintedFile> printed = printing.next()) {

@@ -140,13 +140,13 @@ KMeansResult one_cluster_per_color(const ColorSamples &distinct)
     return clusters;
 }
 
-KMeansResult clusters_of(const ColorSamples &distinct, int n_colors)
+KMeansResult clusters_of(const ColorSamples &distinct, int n_colors, unsigned threads)
 {
     if (distinct.size() < std::size_t(n_colors))
         return one_cluster_per_color(distinct);
-    const KMeansSettings settings{ .n_clusters = n_colors,
-                                   .n_init = kmeans_runs,
-                                   .seed = kmeans_seed };
+    const KMeansSettings settings{
+        .n_clusters = n_colors, .n_init = kmeans_runs, .seed = kmeans_seed, .max_threads = threads
+    };
     return kmeans(distinct, settings);
 }
 
@@ -228,7 +228,8 @@ std::vector<RgbColor> extract_colors(const SourceImage &image, int n_colors)
     return colors_of(extract_palette(image, n_colors).palette);
 }
 
-PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
+PaletteExtraction extract_palette(const SourceImage &image, int n_colors,
+                                  unsigned clustering_threads)
 {
     const QImage pixels = reduced(image);
     const ColorSamples distinct = distinct_colors(pixels);
@@ -240,7 +241,7 @@ PaletteExtraction extract_palette(const SourceImage &image, int n_colors)
                                  .arg(pixel_count)
                                  .arg(n_colors));
 
-    const KMeansResult clusters = clusters_of(distinct, n_colors);
+    const KMeansResult clusters = clusters_of(distinct, n_colors, clustering_threads);
 
     std::vector<RgbColor> colors(clusters.centres.size());
     std::transform(clusters.centres.begin(), clusters.centres.end(), colors.begin(), truncated);

@@ -32,8 +32,11 @@ struct PaletteExtraction
 // In a swatch map, a pixel too transparent to take part in the palette.
 constexpr uchar no_swatch = 255;
 
-// What extract_colors does, with each colour's share and the clustering's figures.
-PaletteExtraction extract_palette(const SourceImage &image, int n_colors = default_color_count);
+// What extract_colors does, with each colour's share and the clustering's figures. The
+// clustering's runs share out among at most clustering_threads threads (0: one a core); the
+// palette is the same whatever their number.
+PaletteExtraction extract_palette(const SourceImage &image, int n_colors = default_color_count,
+                                  unsigned clustering_threads = 0);
 
 // The size at which an image is clustered: fitted within 150 x 150, keeping its aspect ratio as
 // closely as whole pixels allow, never enlarged and no side below 1.

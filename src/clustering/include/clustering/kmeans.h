@@ -12,6 +12,9 @@ struct KMeansSettings
     int n_init = 0;
     std::uint64_t seed = 0;
     int max_iterations = 300;
+    // The most threads the runs share out among; 0: one a core. A caller that clusters several
+    // pictures at once, a thread each, gives 1.
+    unsigned max_threads = 0;
 };
 
 // Weighted k-means of colours: each sample stands for its count of identical pixels, so that
