@@ -14,11 +14,11 @@ constexpr int min_decoded_side = 600;
 // them (each costs the decoding down to its end); a larger one is scaled by libwebp first.
 constexpr double max_webp_strip_pixels = 16'000'000;
 constexpr int max_webp_strips = 8;
-// A WebP's rows are decoded into a ring of this many bytes (see row_ring.h), given to libwebp
-// this many bytes of the file at a time: a photo's part gives a few dozen rows, far fewer than
-// the ring holds (700 rows 6,000 px wide).
+// A WebP's rows are decoded into a ring of this many bytes (see row_ring.h: 700 rows 6,000 px
+// wide), the file given to libwebp a part of between these many bytes at a time.
 constexpr long long webp_ring_bytes = 16 << 20;
-constexpr std::size_t webp_part_bytes = 64 << 10;
+constexpr std::size_t min_webp_part_bytes = 4 << 10;
+constexpr std::size_t max_webp_part_bytes = 1 << 20;
 #else
 // The fuzzer's pictures are small (its seeds are 24 x 16): reduced all the same, so that it
 // reaches the reduction's partial blocks, interlaced passes and libwebp's scaling.
@@ -28,7 +28,8 @@ constexpr int max_webp_strips = 8;
 // Rings of a few rows and small parts of the file, so that both the incremental decode and its
 // way back to strips are taken.
 constexpr long long webp_ring_bytes = 8 << 10;
-constexpr std::size_t webp_part_bytes = 64;
+constexpr std::size_t min_webp_part_bytes = 16;
+constexpr std::size_t max_webp_part_bytes = 256;
 #endif
 
 // The largest whole factor that keeps the longer side of the reduced picture at least

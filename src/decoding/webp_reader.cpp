@@ -266,6 +266,17 @@ struct IncrementalDecoderDeleter
     void operator()(WebPIDecoder *decoder) const { WebPIDelete(decoder); }
 };
 
+// How much of the bitstream libwebp is given at a time: parts that give, on average, a
+// sixteenth of the rows that the ring holds, since a photo's rows cost far from the same bytes
+// (a sky far fewer than a crowd; 64 KB parts gave a smooth 48 MP photo 624 rows at once, 4 KB
+// ones 48). Not much smaller: libwebp decodes a lossless picture's rows again from its last
+// checkpoint at each part (4 KB parts took a 16 MP one 4.8 times as long).
+std::size_t part_bytes(std::size_t bitstream_bytes, int rows, int rows_held)
+{
+    return std::clamp(bitstream_bytes * std::size_t(rows_held) / (16 * std::size_t(rows)),
+                      min_webp_part_bytes, max_webp_part_bytes);
+}
+
 // The frame decoded once, at its own size, into a RowRing: libwebp writes only into a whole
 // picture, but its incremental decoder, given the file a part at a time, tells after each part
 // how many rows are finished, and those are reduced before the ring comes round to them. The
@@ -291,9 +302,10 @@ bool add_decoded_incrementally(const WebPData &bitstream, CanvasRows &canvas)
     if (!decoder)
         damaged();
     const auto ring_row = [&](int y) { return reinterpret_cast<const QRgb *>(ring.row(y)); };
+    const std::size_t part = part_bytes(bitstream.size, size.height(), ring.rows_held());
     int finished = 0;
     for (std::size_t given = 0;;) {
-        given = std::min(bitstream.size, given + webp_part_bytes);
+        given = std::min(bitstream.size, given + part);
         ring.prepare_rows(finished, finished + ring.rows_held());
         const VP8StatusCode status = WebPIUpdate(decoder.get(), bitstream.bytes, given);
         if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
