@@ -1,7 +1,5 @@
 #include "row_ring.h"
 
-#include <algorithm>
-
 #ifdef Q_OS_LINUX
 #  include <sys/mman.h>
 #  include <unistd.h>
@@ -58,23 +56,5 @@ void RowRing::release_rows_before(int y)
     released_turns = done_turns;
 #else
     Q_UNUSED(y);
-#endif
-}
-
-void RowRing::prepare_rows(int first, int last)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
-    first = std::max(first, prepared_until);
-    last = std::min(last, rows);
-    if (!span || first >= last)
-        return;
-    prepared_until = last;
-    const qsizetype page = sysconf(_SC_PAGESIZE);
-    const qsizetype start = first * row_bytes / page * page;
-    const qsizetype end = (last * row_bytes + page - 1) / page * page;
-    madvise(span + start, std::size_t(end - start), MADV_POPULATE_WRITE); // a hint: may fail
-#else
-    Q_UNUSED(first);
-    Q_UNUSED(last);
 #endif
 }

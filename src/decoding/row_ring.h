@@ -28,9 +28,6 @@ public:
     // in the process's resident memory (a turn of the span is a mapping of its own), so the
     // turns wholly before y are unmapped from memory, though the ring itself stays.
     void release_rows_before(int y);
-    // Rows first to last (exclusive) are about to be written: their pages are mapped at once
-    // rather than one fault at a time, where the system can.
-    void prepare_rows(int first, int last);
 
 private:
     qsizetype row_bytes;
@@ -39,7 +36,6 @@ private:
     qsizetype span_bytes = 0;
     uchar *span = nullptr;
     qsizetype released_turns = 0;
-    int prepared_until = 0;
 };
 
 #endif // ROW_RING_H

@@ -306,7 +306,6 @@ bool add_decoded_incrementally(const WebPData &bitstream, CanvasRows &canvas)
     int finished = 0;
     for (std::size_t given = 0;;) {
         given = std::min(bitstream.size, given + part);
-        ring.prepare_rows(finished, finished + ring.rows_held());
         const VP8StatusCode status = WebPIUpdate(decoder.get(), bitstream.bytes, given);
         if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
             damaged();
