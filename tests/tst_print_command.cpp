@@ -650,6 +650,12 @@ void TestPrintCommand::streams_as_a_script_has_them_data()
             << u"cat ten.png | \"$PROGRAM\" --print /dev/stdin"_s << palette << QByteArray() << 0;
     QTest::newRow("process substitution")
             << u"\"$PROGRAM\" --print <(cat ten.png)"_s << palette << QByteArray() << 0;
+    // Standard input named twice is one stream: the first name has it all, as when the files
+    // are read in turn, however many are read at once.
+    QTest::newRow("standard input twice")
+            << u"cat ten.png | \"$PROGRAM\" --print --format=hex --jobs=2 - /dev/stdin"_s
+            << headed("-", ten_codes())
+            << QByteArray("/dev/stdin: Error loading image: Unsupported image format\n") << 1;
     // A closed descriptor is neither taken for the output nor read as the picture.
     QTest::newRow("standard output closed")
             << u"\"$PROGRAM\" --print ten.png >&-"_s << QByteArray() << unwritten << 1;

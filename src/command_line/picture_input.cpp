@@ -102,3 +102,8 @@ SourceImage open_picture(const QString &file)
         return from_pipe(path);
     return open_image_at(path);
 }
+
+bool is_stream(const QString &file)
+{
+    return file == "-"_L1 || is_pipe(bytes_of_argument(file));
+}

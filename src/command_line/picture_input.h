@@ -11,4 +11,7 @@ class QString;
 // Throws ImageError with a description.
 SourceImage open_picture(const QString &file);
 
+// Whether the file is read as a stream: "-", or a pipe given by name.
+bool is_stream(const QString &file);
+
 #endif // PICTURE_INPUT_H

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -132,14 +133,18 @@ bool print_palettes(const PrintOptions &options)
 {
     const QStringList files = options.files();
     const PalettePrinter printer(options.format(), files.size() > 1, colors_wanted());
+    // Two streams may be one (-, /dev/stdin), which files read at once would share out between
+    // them: the first must have it all, as when they are read in turn.
+    const unsigned jobs =
+            std::count_if(files.begin(), files.end(), is_stream) > 1 ? 1 : options.jobs();
     // Files at once fill the cores already: each file's clustering then keeps to its thread.
-    const bool files_at_once = options.jobs() > 1 && files.size() > 1;
+    const bool files_at_once = jobs > 1 && files.size() > 1;
     const unsigned clustering_threads = files_at_once ? 1 : 0;
     OrderedWork<PrintedFile> printing(
             [&](std::size_t i) {
                 return printed_file(printer, files.at(qsizetype(i)), clustering_threads);
             },
-            std::size_t(files.size()), options.jobs());
+            std::size_t(files.size()), jobs);
     bool all_printed = true;
     while (const std::optional<PrintedFile> printed = printing.next()) {
         written(printed->out, stdout);
