@@ -280,11 +280,13 @@ std::size_t part_bytes(std::size_t bitstream_bytes, int rows, int rows_held)
 // The frame decoded once, at its own size, into a RowRing: libwebp writes only into a whole
 // picture, but its incremental decoder, given the file a part at a time, tells after each part
 // how many rows are finished, and those are reduced before the ring comes round to them. The
-// cost is one decode (strips cost the decoding down to each strip's end). False, with nothing
-// added, where no ring could be made or one part gave more rows than the ring holds (a flat
-// picture, whose rows take next to no bytes): the caller then decodes it in strips.
+// cost is one decode (strips cost the decoding down to each strip's end). False where no ring
+// could be made or one part gave more rows than the ring holds, less a macroblock's rows that
+// libwebp may be working on beyond them (a flat picture's rows take next to no bytes): the
+// caller then decodes it in strips, on a canvas of its own.
 bool add_decoded_incrementally(const WebPData &bitstream, CanvasRows &canvas)
 {
+    constexpr int macroblock_rows = 16;
     const QSize size = canvas.frame_size();
     RowRing ring(qsizetype(size.width()) * 4, size.height(), webp_ring_bytes);
     if (!ring.data())
@@ -312,7 +314,7 @@ bool add_decoded_incrementally(const WebPData &bitstream, CanvasRows &canvas)
         int rows = 0;
         if (!WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr))
             rows = 0;
-        if (rows - finished > ring.rows_held())
+        if (rows - finished > ring.rows_held() - macroblock_rows)
             return false;
         canvas.add_until(canvas.frame_top() + rows, ring_row);
         finished = rows;
