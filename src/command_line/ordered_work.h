@@ -62,7 +62,7 @@ public:
         std::unique_lock lock(mutex);
         if (handed_out == count)
             return std::nullopt;
-        changed.wait(lock, [this] { return !waiting.empty() && waiting.front().done; });
+        changed.wait(lock, [this] { return !waiting.empty() && waiting.front().done(); });
         Slot slot = std::move(waiting.front());
         waiting.pop_front();
         ++handed_out;
@@ -76,9 +76,10 @@ public:
 private:
     struct Slot
     {
-        bool done = false;
         std::optional<Result> result;
         std::exception_ptr failure;
+
+        bool done() const { return result || failure; }
     };
 
     std::optional<Result> next_here()
@@ -106,7 +107,6 @@ private:
             } catch (...) {
                 slot.failure = std::current_exception();
             }
-            slot.done = true;
             lock.lock();
             waiting[item - handed_out] = std::move(slot);
             lock.unlock();

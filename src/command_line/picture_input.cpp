@@ -10,10 +10,7 @@
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
-#  include <cerrno>
-#  include <fcntl.h>
 #  include <sys/stat.h>
-#  include <unistd.h>
 #endif
 
 namespace {
@@ -73,20 +70,8 @@ bool is_pipe(const QByteArray &path)
 
 SourceImage from_pipe(const QByteArray &path)
 {
-    QFile input(QFile::decodeName(path));
-#ifdef Q_OS_UNIX
-    const int descriptor = open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        throw ImageError(qt_error_string(errno));
-    if (!input.open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                    QFileDevice::AutoCloseHandle)) {
-        close(descriptor);
-        throw ImageError(input.errorString());
-    }
-#else
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ImageError(input.errorString());
-#endif
+    QFile input;
+    open_file_at(input, path, QIODevice::Unbuffered);
     return decoded(read_stream(input));
 }
 

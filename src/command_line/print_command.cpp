@@ -119,10 +119,10 @@ PrintedFile printed_file(const PalettePrinter &printer, const QString &file,
     }
 }
 
-bool written(const QByteArray &bytes, std::FILE *stream)
+// Whether it got there is asked of the stream afterwards (output_written).
+void write_bytes(const QByteArray &bytes, std::FILE *stream)
 {
-    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream)
-            == std::size_t(bytes.size());
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
 }
 
 // The files are read and clustered on a thread a core (or as many as --jobs says), their
@@ -147,12 +147,12 @@ bool print_palettes(const PrintOptions &options)
             std::size_t(files.size()), jobs);
     bool all_printed = true;
     while (const std::optional<PrintedFile> printed = printing.next()) {
-        written(printed->out, stdout);
+        write_bytes(printed->out, stdout);
         if (!printed->error_line.isEmpty()) {
             all_printed = false;
             // After the palettes before it, where both go to one terminal.
             std::fflush(stdout);
-            written(printed->error_line, stderr);
+            write_bytes(printed->error_line, stderr);
         }
         // A pipeline sees each file's palette as soon as it is done. Output that can't be written
         // (a reader that went away, whatever SIGPIPE's disposition; a full disk) ends the run:

@@ -267,45 +267,55 @@ SourceImage open_image(const QString &path)
     return open_image_at(QFile::encodeName(path));
 }
 
-#ifdef Q_OS_UNIX
-SourceImage open_image_at(const QByteArray &native_path)
+namespace {
+
+// A directory, pipe or device is no image, and reading one could block or never end.
+void check_regular_file(const QByteArray &native_path)
 {
+#ifdef Q_OS_UNIX
     struct stat status = {};
     if (stat(native_path.constData(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             throw ImageError(QStringLiteral("File not found"));
         throw ImageError(qt_error_string(errno));
     }
-    // A directory, pipe or device is no image, and reading one could block or never end.
     if (!S_ISREG(status.st_mode))
         throw ImageError(QStringLiteral("Not a regular file"));
-
-    const int descriptor = open(native_path.constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        throw ImageError(qt_error_string(errno));
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(descriptor);
-        throw ImageError(file.errorString());
-    }
-    return decode_image(file);
-}
 #else
-SourceImage open_image_at(const QByteArray &native_path)
-{
-    const QString path = QFile::decodeName(native_path);
-    const QFileInfo info(path);
+    const QFileInfo info(QFile::decodeName(native_path));
     if (!info.exists())
         throw ImageError(QStringLiteral("File not found"));
     if (!info.isFile())
         throw ImageError(QStringLiteral("Not a regular file"));
+#endif
+}
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ImageError(file.errorString());
+} // namespace
+
+SourceImage open_image_at(const QByteArray &native_path)
+{
+    check_regular_file(native_path);
+    QFile file;
+    open_file_at(file, native_path);
     return decode_image(file);
 }
+
+void open_file_at(QFile &file, const QByteArray &native_path, QIODevice::OpenMode extras)
+{
+#ifdef Q_OS_UNIX
+    const int descriptor = open(native_path.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw ImageError(qt_error_string(errno));
+    if (!file.open(descriptor, QIODevice::ReadOnly | extras, QFileDevice::AutoCloseHandle)) {
+        close(descriptor);
+        throw ImageError(file.errorString());
+    }
+#else
+    file.setFileName(QFile::decodeName(native_path));
+    if (!file.open(QIODevice::ReadOnly | extras))
+        throw ImageError(file.errorString());
 #endif
+}
 
 SourceImage decode_image(QIODevice &device)
 {

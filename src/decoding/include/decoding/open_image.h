@@ -3,9 +3,11 @@
 
 #include "picture/source_image.h"
 
+#include <QIODevice>
+
 class QByteArray;
+class QFile;
 class QImage;
-class QIODevice;
 class QString;
 
 // Decodes the file at path as a PNG, JPEG, GIF, BMP or WebP image, the format told by the
@@ -16,6 +18,10 @@ SourceImage open_image(const QString &path);
 // The same for a path as the system spells it, in bytes that need not be valid UTF-8: the name
 // of a file that a QString can't hold.
 SourceImage open_image_at(const QByteArray &native_path);
+
+// Opens file for reading, with the given extras (such as Unbuffered), on a path as the system
+// spells it, in bytes that need not be valid UTF-8. Throws ImageError in the system's words.
+void open_file_at(QFile &file, const QByteArray &native_path, QIODevice::OpenMode extras = {});
 
 // The longest file taken, from a path or standard input alike: the largest picture that a file
 // may declare (256 megapixels) stored uncompressed at four bytes a pixel, with 16 MB for its
