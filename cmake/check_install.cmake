@@ -28,6 +28,14 @@ foreach(file IN LISTS expected)
     endif()
 endforeach()
 
+# The installed program finds its windows' module: where no display is, only the module says so.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+        --unset=QT_QPA_PLATFORM ${PREFIX}/bin/color-palette
+    ERROR_VARIABLE said RESULT_VARIABLE status)
+if(NOT status EQUAL 1 OR NOT said MATCHES "^color-palette: no display to open a window on")
+    message(FATAL_ERROR "The installed program didn't reach its windows (status ${status}): ${said}")
+endif()
+
 # desktop-file-validate fails only on errors; its warnings count too.
 execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/share/applications/${APP_ID}.desktop
     OUTPUT_VARIABLE complaints ERROR_VARIABLE complaints COMMAND_ERROR_IS_FATAL ANY)

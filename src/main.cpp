@@ -1,12 +1,12 @@
 #include "argument_bytes.h"
-#include "main_window.h"
 #include "print_command.h"
 #include "print_options.h"
-#include "window_route.h"
+#include "windows_module.h"
 
-#include <QApplication>
-#include <QDirIterator>
-#include <QIcon>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 
 #include <cstdio>
 
@@ -18,37 +18,30 @@
 
 namespace {
 
-// The icon theme's copy, as installed with the launcher entry; otherwise the one built in.
-QIcon application_icon()
+// Where the windows' module is: the same place relative to the program in the build and once
+// installed.
+QString windows_module_path(const char *program)
 {
-    QIcon built_in;
-    QDirIterator sizes(QStringLiteral(":/icons"), { QStringLiteral("*.png") }, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (sizes.hasNext())
-        built_in.addFile(sizes.next());
-    return QIcon::fromTheme(QStringLiteral(COLOR_PALETTE_APP_ID), built_in);
+#ifdef Q_OS_LINUX
+    Q_UNUSED(program);
+    // The program's own file, whatever the name it was started by.
+    const QString program_file = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+#else
+    const QString program_file = QString::fromLocal8Bit(program);
+#endif
+    return QFileInfo(program_file).dir().filePath(QStringLiteral(COLOR_PALETTE_WINDOWS_MODULE));
 }
 
 int run_windows(int argc, char *argv[])
 {
-    if (choose_window_route(argc, argv) == WindowRoute::no_display) {
-        std::fputs(qPrintable(no_display_message() + u'\n'), stderr);
+    QLibrary windows(windows_module_path(argv[0]));
+    const auto run = reinterpret_cast<RunWindows>(windows.resolve(run_windows_symbol));
+    if (!run) {
+        std::fprintf(stderr, "color-palette: no window can open: %s\n",
+                     qPrintable(windows.errorString()));
         return 1;
     }
-    qInstallMessageHandler(report_failed_platform_start);
-    QApplication app(argc, argv);
-    qInstallMessageHandler(nullptr);
-    // Lets the task bar match the windows to the launcher entry, and so to its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral(COLOR_PALETTE_APP_ID));
-    QApplication::setWindowIcon(application_icon());
-    MainWindow window;
-    window.show();
-    // Qt has taken its own options out by now; what follows the program's name are files to open,
-    // of which a drop too opens the first.
-    const QStringList files = QCoreApplication::arguments().mid(1);
-    if (!files.isEmpty())
-        window.open_file_when_shown(files.constFirst());
-    return app.exec();
+    return run(argc, argv);
 }
 
 // No platform and no display: the terminal route works over SSH and in a build pipeline.

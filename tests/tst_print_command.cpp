@@ -183,6 +183,8 @@ private slots:
     void fails_on_its_streams();
     void streams_as_a_script_has_them_data();
     void streams_as_a_script_has_them();
+    void loads_no_widgets_data();
+    void loads_no_widgets();
 
 private:
     Outcome run(const QStringList &arguments, const QByteArray &input = {}) const;
@@ -707,6 +709,32 @@ void TestPrintCommand::streams_as_a_script_has_them()
     QTEST(shell.readAllStandardOutput(), "out");
     QTEST(shell.readAllStandardError(), "err");
     QTEST(shell.exitCode(), "exit_status");
+}
+
+void TestPrintCommand::loads_no_widgets_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--print") << QStringList{ u"--print"_s, u"ten.png"_s };
+    QTest::newRow("--version") << QStringList{ u"--version"_s };
+}
+
+// The windows are a module of their own: the terminal route starts without loading it, or the
+// widgets that it links.
+void TestPrintCommand::loads_no_widgets()
+{
+    QFETCH(QStringList, arguments);
+    QProcess program;
+    QProcessEnvironment environment = without_display();
+    environment.insert(u"LD_DEBUG"_s, u"files"_s); // the dynamic loader names each file it loads
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(files.path());
+    program.start(QStringLiteral(COLOR_PALETTE_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(60'000));
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray loaded = program.readAllStandardError();
+    QVERIFY(loaded.contains("libQt6Core"));
+    QVERIFY(!loaded.contains("libQt6Widgets"));
+    QVERIFY(!loaded.contains("color-palette-windows"));
 }
 
 QTEST_MAIN(TestPrintCommand)
