@@ -1,4 +1,4 @@
-#include "argument_bytes.h"
+#include "decoding/file_name_bytes.h"
 #include "print_command.h"
 #include "print_options.h"
 #include "windows_module.h"
@@ -72,7 +72,7 @@ QStringList arguments_of(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << text_of_argument(argv[i]);
+        arguments << text_of_bytes(argv[i]);
     return arguments;
 }
 

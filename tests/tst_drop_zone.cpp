@@ -35,6 +35,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <numeric>
 #include <optional>
 
@@ -160,6 +162,7 @@ private slots:
     void palette_window_opens_beside_the_drop_window();
     void palette_window_is_placed_by_its_own_frame();
     void palette_window_names_the_dropped_file();
+    void drop_opens_a_name_that_isnt_utf8();
     void next_palette_window_opens_where_the_user_moved_the_last_data();
     void next_palette_window_opens_where_the_user_moved_the_last();
 
@@ -866,6 +869,32 @@ void TestDropZone::palette_window_names_the_dropped_file()
     QVERIFY(palette->accessibleDescription().contains(name));
     const auto *picture = palette->findChild<QLabel *>();
     QCOMPARE(picture->accessibleName(), QStringLiteral("Picture: %1").arg(name));
+}
+
+// A file manager puts a name's bytes in the URL as they are (%E9 for a Latin-1 "é"): the drop
+// opens that file, and the window shows the byte as U+FFFD.
+void TestDropZone::drop_opens_a_name_that_isnt_utf8()
+{
+    const QByteArray folder = QFile::encodeName(files->path());
+    const QByteArray native_path = folder + "/latin1-\xe9.png";
+    {
+        std::ofstream out(native_path.toStdString(), std::ios::binary);
+        const QByteArray png = fixtures::encoded(fixtures::photo_like_image(QSize(60, 40)), "png");
+        out.write(png.constData(), png.size());
+    }
+    const QUrl url =
+            QUrl::fromEncoded("file://" + folder.toPercentEncoding("/") + "/latin1-%E9.png");
+    QVERIFY(url.isLocalFile());
+
+    StdoutCapture output;
+    QVERIFY(drop_offering({ url }, Qt::CopyAction, Qt::NoModifier).has_value());
+    QCOMPARE(output.finish(), QString());
+    const PreviewWindow *palette = open_palette_windows().value(0);
+    QVERIFY(palette);
+    QCOMPARE(palette->findChild<QLabel *>()->accessibleName(),
+             QStringLiteral("Picture: latin1-\ufffd.png"));
+    // Qt's temporary folder can't remove a name that it can't spell.
+    std::remove(native_path.constData());
 }
 
 void TestDropZone::next_palette_window_opens_where_the_user_moved_the_last_data()

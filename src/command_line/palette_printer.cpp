@@ -1,6 +1,6 @@
 #include "palette_printer.h"
 
-#include "argument_bytes.h"
+#include "decoding/file_name_bytes.h"
 #include "palette_files.h"
 #include "palette_text.h"
 
@@ -36,7 +36,7 @@ QString json_line(const QJsonObject &object)
 }
 
 // The file's name as a JSON string. Where QJsonDocument would write U+FFFD for a byte of a
-// name that isn't UTF-8 (held as a lone surrogate, see argument_bytes.h), this escapes it as
+// name that isn't UTF-8 (held as a lone surrogate, see decoding/file_name_bytes.h), this escapes it as
 // "\udce9", which JSON allows: Python's json reads it back as the same lone surrogate, and
 // os.fsencode turns that into the byte, so the name opens its file again.
 QString json_string(const QString &text)

@@ -1,6 +1,6 @@
 #include "picture_input.h"
 
-#include "argument_bytes.h"
+#include "decoding/file_name_bytes.h"
 #include "decoding/open_image.h"
 #include "picture/image_error.h"
 
@@ -82,7 +82,7 @@ SourceImage open_picture(const QString &file)
     if (file == "-"_L1)
         return from_standard_input();
     // Opened by the bytes of its name, which need not be UTF-8.
-    const QByteArray path = bytes_of_argument(file);
+    const QByteArray path = bytes_of_text(file);
     if (is_pipe(path))
         return from_pipe(path);
     return open_image_at(path);
@@ -90,5 +90,5 @@ SourceImage open_picture(const QString &file)
 
 bool is_stream(const QString &file)
 {
-    return file == "-"_L1 || is_pipe(bytes_of_argument(file));
+    return file == "-"_L1 || is_pipe(bytes_of_text(file));
 }

@@ -1,6 +1,6 @@
 #include "print_command.h"
 
-#include "argument_bytes.h"
+#include "decoding/file_name_bytes.h"
 #include "extract_colors.h"
 #include "ordered_work.h"
 #include "palette_printer.h"
@@ -111,11 +111,11 @@ PrintedFile printed_file(const PalettePrinter &printer, const QString &file,
         const QByteArray bytes = printer.palette_file(file, palette);
         if (!bytes.isEmpty())
             return { bytes, {} };
-        return { bytes_of_argument(printer.palette_text(file, palette)), {} };
+        return { bytes_of_text(printer.palette_text(file, palette)), {} };
     } catch (const std::exception &error) {
         const QString description = QString::fromUtf8(error.what());
-        return { bytes_of_argument(printer.failure_text(file, description)),
-                 bytes_of_argument(file + u": Error loading image: "_s + description + u'\n') };
+        return { bytes_of_text(printer.failure_text(file, description)),
+                 bytes_of_text(file + u": Error loading image: "_s + description + u'\n') };
     }
 }
 

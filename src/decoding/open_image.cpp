@@ -2,6 +2,7 @@
 
 #include "bmp_header.h"
 #include "bmp_reader.h"
+#include "decoding/file_name_bytes.h"
 #include "cmyk_jpeg_reader.h"
 #include "color_profiles.h"
 #include "picture/image_error.h"
@@ -264,7 +265,7 @@ SourceImage decode_png(QIODevice &device)
 
 SourceImage open_image(const QString &path)
 {
-    return open_image_at(QFile::encodeName(path));
+    return open_image_at(bytes_of_text(path));
 }
 
 namespace {

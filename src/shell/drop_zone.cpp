@@ -1,6 +1,7 @@
 #include "drop_zone.h"
 
 #include "accessible_button.h"
+#include "decoding/file_name_bytes.h"
 #include "decoding/image_formats.h"
 #include "decoding/open_image.h"
 #include "extract_colors.h"
@@ -44,11 +45,21 @@ constexpr int focus_frame_radius = 6;
 // is the rounding of its frame at a fractional scale factor.
 constexpr int moved_threshold = 2;
 
+// A local file's path, its bytes as the URL carries them: a name that isn't UTF-8 still opens its
+// file, where QUrl::toLocalFile() would put U+FFFD in place of its bytes. A file on another host
+// (a Windows share) keeps Qt's form.
+QString local_path_of(const QUrl &url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return url.toLocalFile();
+    return text_of_bytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 bool is_accepted_image(const QUrl &url)
 {
     if (!url.isLocalFile())
         return false;
-    return has_image_extension(url.toLocalFile());
+    return has_image_extension(local_path_of(url));
 }
 
 // The drag's or the clipboard's URLs, none where it carries none. A drag can offer a URL list
@@ -61,7 +72,7 @@ QList<QUrl> urls_of(const QMimeData *mime_data)
 // The first URL, whichever URL made the drag acceptable; a remote one gives an empty path.
 QString first_path(const QList<QUrl> &urls)
 {
-    return urls.constFirst().toLocalFile();
+    return local_path_of(urls.constFirst());
 }
 
 // Both letter cases: a desktop's own dialog may match names as the file system does, and
@@ -268,7 +279,8 @@ void DropZone::mouseReleaseEvent(QMouseEvent *event)
 
 bool DropZone::open_file(const QString &path)
 {
-    return show_palette([&] { return open_image(path); }, QFileInfo(path).fileName());
+    return show_palette([&] { return open_image(path); },
+                        readable_text(QFileInfo(path).fileName()));
 }
 
 bool DropZone::paste()

@@ -1,5 +1,6 @@
 #include "windows_module.h"
 
+#include "decoding/file_name_bytes.h"
 #include "main_window.h"
 #include "window_route.h"
 
@@ -38,10 +39,10 @@ int color_palette_run_windows(int argc, char *argv[])
     QApplication::setWindowIcon(application_icon());
     MainWindow window;
     window.show();
-    // Qt has taken its own options out by now; what follows the program's name are files to open,
-    // of which a drop too opens the first.
-    const QStringList files = QCoreApplication::arguments().mid(1);
-    if (!files.isEmpty())
-        window.open_file_when_shown(files.constFirst());
+    // Qt has taken its own options out of argv by now; what follows the program's name are files
+    // to open, of which a drop too opens the first. Read from the bytes: a name that isn't UTF-8
+    // still opens its file.
+    if (argc > 1)
+        window.open_file_when_shown(text_of_bytes(argv[1]));
     return app.exec();
 }

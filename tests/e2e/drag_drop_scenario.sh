@@ -729,8 +729,11 @@ main()
     write_expected_palette "$work/pasted.png"
 
     step="start the application with a file to open"
-    # Qt's own options still go to Qt; of the files, the first is opened.
-    "$app" -platform xcb "$work/bands.png" "$work/notes.txt" >"$work/app.out" 2>"$work/app.err" &
+    # Qt's own options still go to Qt; of the files, the first is opened, by the bytes of its
+    # name: a copy of bands.png whose name isn't UTF-8.
+    latin1_name=$'bands-\xe9.png'
+    cp "$work/bands.png" "$work/$latin1_name"
+    "$app" -platform xcb "$work/$latin1_name" "$work/notes.txt" >"$work/app.out" 2>"$work/app.err" &
     app_pid=$!
     wait_for "the main window and a palette window" two_windows
     main_window=$(find_main_window)

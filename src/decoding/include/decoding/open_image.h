@@ -13,6 +13,7 @@ class QString;
 // Decodes the file at path as a PNG, JPEG, GIF, BMP or WebP image, the format told by the
 // file's content rather than its name; a large JPEG at a reduced scale. Refuses a file that
 // declares more than 256 megapixels before decoding it. Throws ImageError with a description.
+// A byte of the path that isn't UTF-8 may be held escaped (decoding/file_name_bytes.h).
 SourceImage open_image(const QString &path);
 
 // The same for a path as the system spells it, in bytes that need not be valid UTF-8: the name

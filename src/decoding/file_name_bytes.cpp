@@ -1,4 +1,4 @@
-#include "argument_bytes.h"
+#include "decoding/file_name_bytes.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ bool is_escaped_byte(QStringView text, qsizetype i)
 
 } // namespace
 
-QString text_of_argument(QByteArrayView bytes)
+QString text_of_bytes(QByteArrayView bytes)
 {
     QString text;
     text.reserve(bytes.size());
@@ -68,7 +68,7 @@ QString text_of_argument(QByteArrayView bytes)
     return text;
 }
 
-QByteArray bytes_of_argument(QStringView text)
+QByteArray bytes_of_text(QStringView text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());

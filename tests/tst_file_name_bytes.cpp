@@ -1,4 +1,4 @@
-#include "argument_bytes.h"
+#include "decoding/file_name_bytes.h"
 
 #include <QTest>
 
@@ -6,7 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // Arguments as bytes: valid UTF-8 reads as Qt reads it, anything else as escaped bytes, and
 // every argument comes back byte for byte.
-class TestArgumentBytes : public QObject
+class TestFileNameBytes : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void round_trip();
 };
 
-void TestArgumentBytes::round_trip_data()
+void TestFileNameBytes::round_trip_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -32,14 +32,14 @@ void TestArgumentBytes::round_trip_data()
     QTest::newRow("valid after invalid") << QByteArray("\xff\xc3\xa9") << u"\xdcff\u00e9"_s;
 }
 
-void TestArgumentBytes::round_trip()
+void TestFileNameBytes::round_trip()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
 
-    QCOMPARE(text_of_argument(bytes), text);
-    QCOMPARE(bytes_of_argument(text), bytes);
+    QCOMPARE(text_of_bytes(bytes), text);
+    QCOMPARE(bytes_of_text(text), bytes);
 }
 
-QTEST_APPLESS_MAIN(TestArgumentBytes)
-#include "tst_argument_bytes.moc"
+QTEST_APPLESS_MAIN(TestFileNameBytes)
+#include "tst_file_name_bytes.moc"
