@@ -382,8 +382,12 @@ QByteArray with_orientation(const QByteArray &file, int orientation)
         constexpr char exif_flag = 0x08;
         return extended_webp(file, exif_flag, {}, riff_chunk("EXIF", tiff));
     }
-    const QByteArray app1 = jpeg_segment(0xe1, QByteArray("Exif\0\0", 6) + tiff);
-    return file.left(2) + app1 + file.mid(2); // right after the start-of-image marker
+    return with_jpeg_segment(file, 0xe1, QByteArray("Exif\0\0", 6) + tiff);
+}
+
+QByteArray with_jpeg_segment(const QByteArray &jpeg, quint8 marker, const QByteArray &data)
+{
+    return jpeg.left(2) + jpeg_segment(marker, data) + jpeg.mid(2);
 }
 
 QByteArray with_icc_profile(const QByteArray &file, const QByteArray &profile)

@@ -15,6 +15,9 @@ namespace fixtures {
 // cameras write it, a PNG's eXIf chunk before the pixels, or a WebP's EXIF chunk (the file made
 // an extended one).
 QByteArray with_orientation(const QByteArray &file, int orientation);
+// The JPEG with a segment of the given marker and data right after its start-of-image marker,
+// before any other.
+QByteArray with_jpeg_segment(const QByteArray &jpeg, quint8 marker, const QByteArray &data);
 // The PNG with an iCCP chunk of the ICC profile, before the pixels; the JPEG with the profile
 // in APP2 segments, cut in as many pieces as they need; the WebP made an extended one with an
 // ICCP chunk; or the bitmap of a version 5 header with the profile embedded after its rows.

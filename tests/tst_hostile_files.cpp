@@ -309,6 +309,22 @@ void TestHostileFiles::refusals_say_what_is_wrong_data()
                           "\xff\xc0\x00\x03\x08\xff\xd9",
                           15)
             << QStringLiteral("Damaged JPEG file: its header can't be read");
+    // A frame of two components, which libjpeg reads but no picture has: Qt's reader gave
+    // "Unable to read image data".
+    QTest::newRow("jpeg of two components")
+            << QByteArray::fromHex("ffd8 ffc0000e0800080008020111000211 00 ffda000a0201000200003f00"
+                                   "00 ffd9")
+            << QStringLiteral("Damaged JPEG file: 2 colour components, where a picture has 1, 3 "
+                              "or 4");
+    // A marker of no known kind after the scan, which libjpeg refuses as it reads on to the end.
+    const QByteArray jpeg =
+            fixtures::encoded(fixtures::solid_image(QSize(8, 8), 0xff336699), "jpeg");
+    QTest::newRow("jpeg, an unknown marker after its scan")
+            << jpeg.chopped(2)
+                    + QByteArray("\xff\x02\x00\x04"
+                                 "ab\xff\xd9",
+                                 8)
+            << QStringLiteral("Damaged JPEG file: Unsupported marker type 0x02");
     // Run-length encoding at 1 bit a pixel, which no reader here takes: refused by name, never
     // decoded whole.
     QTest::newRow("bitmap of a kind no reader takes, 25 megapixels")

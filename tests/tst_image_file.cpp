@@ -4,14 +4,21 @@
 #include "decoding/open_image.h"
 #include "extract_colors.h"
 #include "fixtures.h"
+#include "jpeg_markers.h"
+#include "jpeg_reader.h"
+#include "libjpeg_files.h"
+#include "orientation.h"
 #include "picture/image_error.h"
 #include "reduction.h"
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace {
 
@@ -86,6 +93,80 @@ QImage indexed_in(const QImage &image, int colors)
     return image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
 }
 
+// The photo's colours as inks, four bytes a pixel (C, M, Y and K in the order of memory): each
+// colour's complement, over a black that changes across the picture.
+QImage inks_of(const QImage &photo)
+{
+    QImage inks(photo.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            const QRgb color = photo.pixel(x, y);
+            const std::array<uchar, 4> ink{ uchar(255 - qRed(color)), uchar(255 - qGreen(color)),
+                                            uchar(255 - qBlue(color)),
+                                            uchar((3 * x + 5 * y) % 256) };
+            std::memcpy(inks.scanLine(y) + 4 * x, ink.data(), ink.size());
+        }
+    }
+    return inks;
+}
+
+// The JPEG with the profile in two APP2 segments, the first piece holding first_size bytes, in
+// the file in their order or the other way round.
+QByteArray with_profile_in_two_pieces(const QByteArray &jpeg, const QByteArray &profile,
+                                      qsizetype first_size, bool reversed)
+{
+    const auto piece = [](char number, const QByteArray &bytes) {
+        return QByteArray("ICC_PROFILE\0", 12) + number + char(2) + bytes;
+    };
+    const QByteArray first = piece(1, profile.left(first_size));
+    const QByteArray second = piece(2, profile.mid(first_size));
+    // Each segment goes in ahead of those already there.
+    return fixtures::with_jpeg_segment(
+            fixtures::with_jpeg_segment(jpeg, 0xe2, reversed ? first : second), 0xe2,
+            reversed ? second : first);
+}
+
+QByteArray with_exif(const QByteArray &jpeg, const char *tiff_in_hex)
+{
+    return fixtures::with_jpeg_segment(
+            jpeg, 0xe1, exif_header.toByteArray() + QByteArray::fromHex(tiff_in_hex));
+}
+
+// The picture of a JPEG, at its declared size divided by denominator and turned upright, as
+// the tool's reader decodes it.
+QImage tool_decode(const QByteArray &file, int denominator)
+{
+    QBuffer device;
+    device.setData(file);
+    device.open(QIODevice::ReadOnly);
+    const JpegSegments segments = jpeg_segments(device);
+    device.seek(0);
+    JpegReader reader(device);
+    const QSize declared = reader.declared_size();
+    const QSize size(std::max(1, declared.width() / denominator),
+                     std::max(1, declared.height() / denominator));
+    return upright_image(
+            reader.read(size, segments),
+            exif_transformation(segments.exif).value_or(QImageIOHandler::TransformationNone));
+}
+
+// The same from Qt's JPEG reader, asked for that size as the tool asked it before it had a reader
+// of its own.
+QImage qt_decode(const QByteArray &file, int denominator)
+{
+    QBuffer device;
+    device.setData(file);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "jpeg");
+    reader.setAutoTransform(true);
+    const QSize declared = reader.size();
+    const QSize size(std::max(1, declared.width() / denominator),
+                     std::max(1, declared.height() / denominator));
+    if (size != declared)
+        reader.setScaledSize(size);
+    return reader.read();
+}
+
 using fixtures::box_reduced;
 using fixtures::largest_difference;
 
@@ -110,6 +191,8 @@ private slots:
     void reads_the_oldest_os2_bitmaps_data();
     void reads_the_oldest_os2_bitmaps();
     void jpeg_walk_skips_stray_bytes();
+    void jpegs_decode_as_qts_reader_did_data();
+    void jpegs_decode_as_qts_reader_did();
     void bitmaps_of_every_kind_data();
     void bitmaps_of_every_kind();
     void reduced_decode_keeps_the_palette();
@@ -456,6 +539,92 @@ void TestImageFile::jpeg_walk_skips_stray_bytes()
         const QString cut =
                 fixtures::write_file(folder, QStringLiteral("cut.jpg"), stray.left(kept));
         QVERIFY_THROWS_EXCEPTION(ImageError, open_image(cut));
+    }
+}
+
+void TestImageFile::jpegs_decode_as_qts_reader_did_data()
+{
+    using Colors = fixtures::JpegKind::Colors;
+    QTest::addColumn<QByteArray>("file");
+
+    // Odd sides: libjpeg's scaled decode comes out a pixel longer, and Qt's smooth scaling
+    // takes it the rest of the way.
+    const QImage photo = fixtures::photo_like_image(QSize(203, 133));
+    const auto libjpeg = [&photo](const fixtures::JpegKind &kind) {
+        return fixtures::libjpeg_file(photo, kind);
+    };
+    const QByteArray plain = fixtures::encoded(photo, "jpeg");
+    QTest::newRow("Qt's writer, 4:2:0") << plain;
+    QTest::newRow("sides that divide by 8")
+            << fixtures::encoded(fixtures::photo_like_image(QSize(208, 136)), "jpeg");
+    QTest::newRow("quality 20") << libjpeg({ .quality = 20 });
+    QTest::newRow("quality 100, 4:4:4")
+            << libjpeg({ .quality = 100, .luma_across = 1, .luma_down = 1 });
+    QTest::newRow("4:2:2") << libjpeg({ .luma_across = 2, .luma_down = 1 });
+    QTest::newRow("4:4:0") << libjpeg({ .luma_across = 1, .luma_down = 2 });
+    QTest::newRow("4:1:1") << libjpeg({ .luma_across = 4, .luma_down = 1 });
+    QTest::newRow("progressive") << libjpeg({ .progressive = true });
+    QTest::newRow("restart markers") << libjpeg({ .restart_rows = 1 });
+    QTest::newRow("arithmetic coding") << libjpeg({ .arithmetic = true });
+    QTest::newRow("RGB-coded, as Adobe's") << libjpeg({ .colors = Colors::rgb });
+    QTest::newRow("grey") << fixtures::encoded(photo.convertToFormat(QImage::Format_Grayscale8),
+                                               "jpeg");
+    QTest::newRow("grey, progressive") << libjpeg({ .colors = Colors::grey, .progressive = true });
+    // Qt's formula takes every file's inks as inverted, whatever its marker says.
+    const QImage inks = inks_of(photo);
+    QTest::newRow("cmyk, Adobe's") << fixtures::libjpeg_file(inks, { .colors = Colors::cmyk });
+    QTest::newRow("cmyk, plain") << fixtures::libjpeg_file(
+            inks, { .colors = Colors::cmyk, .adobe_marker = false });
+    QTest::newRow("ycck, progressive")
+            << fixtures::libjpeg_file(inks, { .colors = Colors::ycck, .progressive = true });
+
+    QTest::newRow("a quarter turn") << fixtures::with_orientation(plain, 6);
+    QTest::newRow("flipped and turned") << fixtures::with_orientation(plain, 5);
+    // Qt's reader joined the APP1 segments and read Exif from the start of the whole.
+    QTest::newRow("two Exif segments")
+            << fixtures::with_orientation(fixtures::with_orientation(plain, 6), 8);
+    QTest::newRow("Exif after XMP") << fixtures::with_jpeg_segment(
+            fixtures::with_orientation(plain, 6), 0xe1, "http://ns.adobe.com/xap/1.0/");
+    // A make of no length in the picture's directory; the orientation in the thumbnail's.
+    QTest::newRow("orientation in the second directory")
+            << with_exif(plain,
+                         "4d4d002a00000008 0001 010f00020000000000000000 0000001a"
+                         "0001 011200030000000100060000 00000000");
+    QTest::newRow("orientation of two values")
+            << with_exif(plain, "4d4d002a00000008 0001 011200030000000200060000 00000000");
+    QTest::newRow("directory past the end") << with_exif(plain, "4d4d002a000000ff");
+
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    QTest::newRow("Display P3 profile") << fixtures::with_icc_profile(plain, p3);
+    QTest::newRow("grey, Display P3 profile") << fixtures::with_icc_profile(
+            fixtures::encoded(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg"), p3);
+    // Qt's reader lost a piece of 132 bytes or fewer, and joined them in the file's order.
+    QTest::newRow("profile in two pieces")
+            << with_profile_in_two_pieces(plain, p3, p3.size() / 2, false);
+    QTest::newRow("profile's last piece short")
+            << with_profile_in_two_pieces(plain, p3, p3.size() - 100, false);
+    QTest::newRow("profile's pieces the other way round")
+            << with_profile_in_two_pieces(plain, p3, p3.size() / 2, true);
+}
+
+void TestImageFile::jpegs_decode_as_qts_reader_did()
+{
+    QFETCH(QByteArray, file);
+    // Each of libjpeg's scales that the tool decodes at.
+    for (const int denominator : { 1, 2, 4, 8 }) {
+        const QByteArray scale = "at 1/" + QByteArray::number(denominator);
+        const QImage expected = qt_decode(file, denominator);
+        QVERIFY2(!expected.isNull(), scale.constData());
+        const QImage decoded = tool_decode(file, denominator);
+        QVERIFY2(decoded.format() == expected.format(), scale.constData());
+        QVERIFY2(decoded.size() == expected.size(), scale.constData());
+        QVERIFY2(decoded.colorSpace() == expected.colorSpace(), scale.constData());
+        const qsizetype row_bytes = qsizetype(expected.width()) * expected.depth() / 8;
+        for (int y = 0; y < expected.height(); ++y)
+            QVERIFY2(std::memcmp(decoded.constScanLine(y), expected.constScanLine(y),
+                                 std::size_t(row_bytes))
+                             == 0,
+                     (scale + ", row " + QByteArray::number(y)).constData());
     }
 }
 

@@ -2,14 +2,14 @@
 #include "decoding/open_image.h"
 #include "extract_colors.h"
 #include "fixtures.h"
+#include "libjpeg_files.h"
 
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
+#include <cstring>
 
-#include <jpeglib.h>
 #include <lcms2.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -259,35 +259,18 @@ QByteArray printing_profile()
 // ink stored inverted, and the file marked so), or plain.
 QByteArray cmyk_jpeg(QSize size, const std::array<double, 4> &amounts, bool adobe)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *bytes = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&info, &bytes, &length);
-    info.image_width = JDIMENSION(size.width());
-    info.image_height = JDIMENSION(size.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    info.write_Adobe_marker = adobe ? TRUE : FALSE;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(size.width()) * 4);
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        const int ink = int(std::lround(amounts[i % 4] * 255));
-        row[i] = JSAMPLE(adobe ? 255 - ink : ink);
+    std::array<uchar, 4> stored{};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const int ink = int(std::lround(amounts[i] * 255));
+        stored[i] = uchar(adobe ? 255 - ink : ink);
     }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows = row.data();
-        jpeg_write_scanlines(&info, &rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray file(reinterpret_cast<const char *>(bytes), qsizetype(length));
-    std::free(bytes);
-    return file;
+    QImage inks(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            std::memcpy(inks.scanLine(y) + 4 * x, stored.data(), stored.size());
+    return fixtures::libjpeg_file(
+            inks,
+            { .colors = fixtures::JpegKind::Colors::cmyk, .quality = 100, .adobe_marker = adobe });
 }
 
 } // namespace

@@ -199,6 +199,7 @@ void TestPrintCommand::initTestCase()
     const QImage ten = fixtures::image_of_runs(ten_runs(), 10);
     fixtures::write_file(files.path(), u"ten.png"_s, fixtures::encoded(ten, "png"));
     fixtures::write_file(files.path(), u"ten.bmp"_s, fixtures::encoded(ten, "bmp"));
+    fixtures::write_file(files.path(), u"ten.jpg"_s, fixtures::encoded(ten, "jpeg"));
     const QImage two = fixtures::image_of_runs({ { 0xffff0800, 6 }, { 0xff102030, 4 } }, 1);
     fixtures::write_file(files.path(), u"two.png"_s, fixtures::encoded(two, "png"));
     fixtures::write_file(files.path(), u"not a picture.png"_s, "plain text\n");
@@ -715,11 +716,13 @@ void TestPrintCommand::loads_no_widgets_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("--print") << QStringList{ u"--print"_s, u"ten.png"_s };
+    QTest::newRow("--print of a JPEG") << QStringList{ u"--print"_s, u"ten.jpg"_s };
     QTest::newRow("--version") << QStringList{ u"--version"_s };
 }
 
 // The windows are a module of their own: the terminal route starts without loading it, or the
-// widgets that it links.
+// widgets that it links. The tool's own readers decode a PNG and a JPEG, without Qt's image
+// plugins.
 void TestPrintCommand::loads_no_widgets()
 {
     QFETCH(QStringList, arguments);
@@ -735,6 +738,7 @@ void TestPrintCommand::loads_no_widgets()
     QVERIFY(loaded.contains("libQt6Core"));
     QVERIFY(!loaded.contains("libQt6Widgets"));
     QVERIFY(!loaded.contains("color-palette-windows"));
+    QVERIFY(!loaded.contains("/imageformats/"));
 }
 
 QTEST_MAIN(TestPrintCommand)

@@ -5,9 +5,9 @@
 
 class QIODevice;
 
-// The inks of a CMYK (or YCCK) JPEG as libjpeg decodes them, before any conversion: Qt's reader
-// folds the black into the other three with a formula, and what it gives can't be taken back to
-// the inks that the file's CMYK profile describes.
+// The inks of a CMYK (or YCCK) JPEG as libjpeg decodes them, before any conversion: JpegReader,
+// as Qt's reader did, folds the black into the other three with a formula, and what it gives
+// can't be taken back to the inks that the file's CMYK profile describes.
 struct CmykPixels
 {
     // Four bytes a pixel in the file's order, C, M, Y, K, in an image of Format_RGB32's size;

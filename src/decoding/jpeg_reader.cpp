@@ -1,156 +1,76 @@
 #include "jpeg_reader.h"
 
-#include "byte_reader.h"
+#include "jpeg_markers.h"
+#include "picture/image_error.h"
+#include "reader_failures.h"
 #include "reduction.h"
+
+#include <QColorSpace>
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
-// The scales at which Qt's reader has libjpeg decode a JPEG, through its DCT scaling.
+// The scales at which libjpeg decodes a large JPEG, through its DCT scaling.
 constexpr std::array jpeg_scale_denominators{ 8, 4, 2 };
 
-constexpr int jpeg_soi = 0xd8;
-constexpr int jpeg_eoi = 0xd9;
-constexpr int jpeg_sos = 0xda;
-constexpr int jpeg_app2 = 0xe2;
-// An APP2 segment of a profile: this name, then the piece's number and the count of pieces.
-constexpr QByteArrayView icc_marker("ICC_PROFILE\0", 12);
+// Colours straight into Format_RGB32's bytes, the fourth byte 255.
+constexpr J_COLOR_SPACE rgb32_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
-// In a frame header (SOF0 to SOF15): the precision, the height and the width, then the count of
-// components.
-constexpr int frame_components_at = 5;
-
-// The start-of-frame markers; 0xc4, 0xc8 and 0xcc, among them, are other segments.
-bool is_frame_header(int marker)
+// What libjpeg decodes a picture of the given colours into, and the picture that holds it.
+struct Output
 {
-    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-}
+    J_COLOR_SPACE space;
+    QImage::Format format;
+};
 
-// SOF2, SOF6, SOF10 and SOF14: the picture comes in scans that each refine all of it.
-bool is_progressive(int marker)
+Output output_for(const jpeg_decompress_struct &info)
 {
-    return marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
-}
-
-// A number of blocks of 8 pixels that length pixels take, rounded up to a whole count of step.
-qint64 blocks_of(qint64 length, int step)
-{
-    const qint64 blocks = (length + 7) / 8;
-    return (blocks + step - 1) / step * step;
-}
-
-// The DCT coefficients of the whole picture that a frame header (SOF) declares, 64 a block of
-// 2 bytes each: each component's blocks, its sampling factors rounding them up as libjpeg does.
-qint64 whole_coefficient_bytes(const QByteArray &frame)
-{
-    // The precision, the height, the width, the count of components, then 3 bytes a component:
-    // its number, its sampling factors (horizontal in the high 4 bits), its table.
-    if (frame.size() <= frame_components_at)
-        return 0;
-    const auto number = [&](int at) {
-        return qint64(quint8(frame[at]) << 8 | quint8(frame[at + 1]));
-    };
-    const qint64 height = number(1);
-    const qint64 width = number(3);
-    const int count = quint8(frame[frame_components_at]);
-    if (frame.size() < frame_components_at + 1 + 3 * count)
-        return 0;
-    const auto factor = [&](int component, int shift) {
-        return std::max(1, quint8(frame[frame_components_at + 2 + 3 * component]) >> shift & 15);
-    };
-    int most_across = 1;
-    int most_down = 1;
-    for (int i = 0; i < count; ++i) {
-        most_across = std::max(most_across, factor(i, 4));
-        most_down = std::max(most_down, factor(i, 0));
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        return { JCS_GRAYSCALE, QImage::Format_Grayscale8 };
+    case JCS_YCbCr:
+    case JCS_RGB:
+        return { rgb32_space, QImage::Format_RGB32 };
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return { JCS_CMYK, QImage::Format_RGB32 };
+    default:
+        throw ImageError(QStringLiteral("Damaged JPEG file: %1 colour components, where a picture "
+                                        "has 1, 3 or 4")
+                                 .arg(info.num_components));
     }
-    qint64 blocks = 0;
-    for (int i = 0; i < count; ++i)
-        blocks += blocks_of((width * factor(i, 4) + most_across - 1) / most_across, factor(i, 4))
-                * blocks_of((height * factor(i, 0) + most_down - 1) / most_down, factor(i, 0));
-    return blocks * 64 * 2;
 }
 
-bool is_standalone_jpeg_marker(int marker)
+// Qt's reader, asked for a smaller size, had libjpeg scale by the smallest number of eighths
+// that covers it, judged by the side that shrinks the least.
+unsigned eighths_covering(QSize declared, QSize size)
 {
-    return (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01; // restart markers, TEM
+    const double shrink = std::min(double(declared.width()) / size.width(),
+                                   double(declared.height()) / size.height());
+    return unsigned(std::clamp(int(std::ceil(8 / shrink)), 1, 8));
 }
 
-// The next marker, which it returns, as libjpeg finds it: whatever comes before it is skipped,
-// the entropy-coded data after a scan, or stray bytes that a segment's length leaves before the
-// next marker (libjpeg warns of those and decodes the whole picture). Stuffed zeros and restart
-// markers are part of a scan. -1 at the end of the file.
-int next_marker(ByteReader &stream)
+// Qt's reader turned inks into RGB by a formula that takes them as Adobe's applications store
+// them, inverted (255 for no ink), whatever the file says: each of the first three, in its
+// place, times the fourth over 255. Four bytes a pixel, C, M, Y and K in the order of memory.
+void fold_black_in(QImage &inks)
 {
-    while (stream.find('\xff')) {
-        stream.next();
-        int marker = stream.next();
-        while (marker == 0xff)
-            marker = stream.next();
-        if (marker != 0 && !is_standalone_jpeg_marker(marker))
-            return marker;
+    for (int y = 0; y < inks.height(); ++y) {
+        uchar *pixel = inks.scanLine(y);
+        for (int x = 0; x < inks.width(); ++x, pixel += 4) {
+            const int black = pixel[3];
+            const QRgb rgb =
+                    qRgb(black * pixel[0] / 255, black * pixel[1] / 255, black * pixel[2] / 255);
+            std::memcpy(pixel, &rgb, sizeof rgb);
+        }
     }
-    return -1;
 }
 
 } // namespace
-
-bool jpeg_is_complete(QIODevice &device)
-{
-    ByteReader stream(device);
-    if (stream.next() != 0xff || stream.next() != jpeg_soi)
-        return false;
-    for (;;) {
-        const int marker = next_marker(stream);
-        if (marker < 0)
-            return false;
-        if (marker == jpeg_eoi)
-            return true;
-        const qint64 length = stream.number(2, true);
-        if (length < 2 || !stream.skip(length - 2))
-            return false;
-    }
-}
-
-JpegColors jpeg_colors(QIODevice &device)
-{
-    ByteReader stream(device);
-    if (stream.next() != 0xff || stream.next() != jpeg_soi)
-        return {};
-    JpegColors colors;
-    std::map<int, QByteArray> pieces;
-    int count = 0;
-    for (int marker = next_marker(stream); marker >= 0 && marker != jpeg_sos && marker != jpeg_eoi;
-         marker = next_marker(stream)) {
-        const qint64 length = stream.number(2, true);
-        if (length < 2)
-            return {};
-        QByteArray segment;
-        if (marker == jpeg_app2 || is_frame_header(marker))
-            for (qint64 i = 0; i < length - 2 && !stream.at_end(); ++i)
-                segment += char(stream.next());
-        else if (!stream.skip(length - 2))
-            return {};
-        if (is_frame_header(marker) && segment.size() > frame_components_at)
-            colors.components = quint8(segment[frame_components_at]);
-        if (is_progressive(marker))
-            colors.held_whole_bytes = whole_coefficient_bytes(segment);
-        if (segment.size() > icc_marker.size() + 2 && segment.startsWith(icc_marker)) {
-            count = quint8(segment[icc_marker.size() + 1]);
-            pieces[quint8(segment[icc_marker.size()])] = segment.mid(icc_marker.size() + 2);
-        }
-    }
-    for (int piece = 1; piece <= count; ++piece) {
-        const auto found = pieces.find(piece);
-        if (found == pieces.end())
-            return { {}, colors.components, colors.held_whole_bytes };
-        colors.icc += found->second;
-    }
-    return colors;
-}
 
 int jpeg_scale_denominator(QSize declared)
 {
@@ -167,4 +87,49 @@ QSize jpeg_decoding_size(QSize declared)
     const int denominator = jpeg_scale_denominator(declared);
     return { std::max(1, declared.width() / denominator),
              std::max(1, declared.height() / denominator) };
+}
+
+JpegReader::JpegReader(QIODevice &device) : decompressor(device)
+{
+    try {
+        decompressor.read_header();
+    } catch (const ImageError &) {
+        throw ImageError(QStringLiteral("Damaged JPEG file: its header can't be read"));
+    }
+}
+
+QSize JpegReader::declared_size() const
+{
+    return { int(decompressor.info.image_width), int(decompressor.info.image_height) };
+}
+
+QImage JpegReader::read(QSize size, const JpegSegments &segments)
+{
+    QImage pixels = decoded(size);
+    if (!segments.icc_in_file_order.isEmpty())
+        pixels.setColorSpace(QColorSpace::fromIccProfile(segments.icc_in_file_order));
+    return pixels;
+}
+
+// libjpeg's decode at the eighths that cover the size, which Qt's smooth scaling takes the rest
+// of the way, as Qt's reader did.
+QImage JpegReader::decoded(QSize size)
+{
+    const QSize declared = declared_size();
+    const Output output = output_for(decompressor.info);
+    if (size == declared)
+        decompressor.start(output.space, 1, 1);
+    else
+        decompressor.start(output.space, eighths_covering(declared, size), 8);
+    QImage pixels = allocated_image(decompressor.output_size(), output.format);
+    decompressor.read_rows(pixels);
+    decompressor.finish();
+    if (output.space == JCS_CMYK)
+        fold_black_in(pixels);
+    if (pixels.size() == size)
+        return pixels;
+    const QImage scaled = pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull())
+        throw_out_of_memory();
+    return scaled;
 }

@@ -8,6 +8,7 @@
 #include "picture/image_error.h"
 #include "decoding/image_formats.h"
 #include "gif_reader.h"
+#include "jpeg_markers.h"
 #include "jpeg_reader.h"
 #include "orientation.h"
 #include "png_reader.h"
@@ -53,9 +54,8 @@ void check_complete(QIODevice &device, Walk is_complete)
         throw_data_ends_too_soon();
 }
 
-// A reader of Qt's for the format, from the device's position, which reads the header when asked
-// for the size; the picture is turned the way up its orientation tag says, while the declared
-// and scaled sizes stay those of the stored pixels.
+// Qt's reader for the format, from the device's position, which reads the header when asked
+// for the size.
 class QtReader
 {
 public:
@@ -63,7 +63,6 @@ public:
         : reader(&device, QByteArray(format.data(), format.size()))
     {
         reader.setAutoDetectImageFormat(false);
-        reader.setAutoTransform(true);
     }
 
     // The size from the header, before a single pixel is decoded, checked against the cap.
@@ -76,60 +75,7 @@ public:
         return size;
     }
 
-    QImageIOHandler::Transformations transformation() const { return reader.transformation(); }
-
-    // The whole picture at the given size, which a JPEG's reader decodes at a reduced scale.
-    // Qt's allocation limit, left at its default (128 MB) for the whole process, is never
-    // reached: a JPEG is decoded at most at 16 MB (see jpeg_decoding_size).
-    SourceImage read(QSize declared, QSize decoding)
-    {
-        return SourceImage(read_image(declared, decoding),
-                           upright_size(declared, reader.transformation()));
-    }
-
-    // The same for a JPEG of the given colours. Its ICC profile, where Qt's reader could not
-    // apply it, goes to color_profiles; one of another model than the stored numbers (a grey
-    // profile on colours, an RGB one on inks, which Qt's reader applies as it finds it) is
-    // ignored.
-    SourceImage read(QSize declared, QSize decoding, const JpegColors &colors)
-    {
-        QImage image = read_image(declared, decoding);
-        const ColorModel stored = model_of_components(colors.components);
-        if (!colors.icc.isEmpty() && profile_color_model(colors.icc) != stored)
-            image.setColorSpace(QColorSpace::SRgb);
-        else if (!colors.icc.isEmpty() && !image.colorSpace().isValid()) {
-            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                  : QImage::Format_RGB32);
-            apply_icc_profile(image, colors.icc, stored);
-        }
-        return SourceImage(image, upright_size(declared, reader.transformation()));
-    }
-
 private:
-    QImage read_image(QSize declared, QSize decoding)
-    {
-        if (decoding != declared)
-            reader.setScaledSize(decoding);
-        QImage image = reader.read();
-        if (image.isNull())
-            fail(QStringLiteral("its pixels can't be read"));
-        return image;
-    }
-
-    static ColorModel model_of_components(int components)
-    {
-        switch (components) {
-        case 1:
-            return ColorModel::grey;
-        case 3:
-            return ColorModel::rgb;
-        case 4:
-            return ColorModel::cmyk;
-        default:
-            return ColorModel::other;
-        }
-    }
-
     // Qt's error, unless it is the one that says nothing ("Unknown error"): then what failed.
     [[noreturn]] void fail(const QString &what) const
     {
@@ -141,6 +87,37 @@ private:
 
     QImageReader reader;
 };
+
+ColorModel model_of_components(int components)
+{
+    switch (components) {
+    case 1:
+        return ColorModel::grey;
+    case 3:
+        return ColorModel::rgb;
+    case 4:
+        return ColorModel::cmyk;
+    default:
+        return ColorModel::other;
+    }
+}
+
+// A JPEG's stored pixels at the decoding size, its ICC profile applied where QColorSpace could
+// not read it (by color_profiles). A profile of another model than the stored numbers (a grey
+// profile on colours, an RGB one on inks, which QColorSpace would apply as it finds it) is
+// ignored.
+QImage read_jpeg(JpegReader &reader, QSize decoding, const JpegSegments &segments)
+{
+    QImage image = reader.read(decoding, segments);
+    const ColorModel model = model_of_components(segments.components);
+    if (!segments.icc.isEmpty() && profile_color_model(segments.icc) != model)
+        image.setColorSpace(QColorSpace::SRgb);
+    else if (!segments.icc.isEmpty() && !image.colorSpace().isValid()) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+        apply_icc_profile(image, segments.icc, model);
+    }
+    return image;
+}
 
 // A CMYK JPEG's inks through its CMYK profile, which Qt's reader neither reads nor can be given:
 // it converts the inks by a formula of its own. Null where the file holds no CMYK or LittleCMS
@@ -157,35 +134,43 @@ QImage read_cmyk_through_profile(QIODevice &device, qint64 start, QSize declared
 // at: 1.5 GB for a colour picture at the pixel cap. Above 96 MB (a colour photo of 32
 // megapixels, a CMYK one of 12) it is refused. Cameras write sequential JPEGs, which libjpeg
 // decodes row by row; progressive ones are mostly saved for the web, far smaller.
-void check_held_whole(const JpegColors &colors)
+void check_held_whole(const JpegSegments &segments)
 {
     constexpr qint64 max_held_by_libjpeg = 96'000'000;
-    if (colors.held_whole_bytes > max_held_by_libjpeg)
+    if (segments.held_whole_bytes > max_held_by_libjpeg)
         throw ImageError(QStringLiteral("Progressive JPEG too large: libjpeg would hold %1 MB of "
                                         "it at once, at most %2 MB")
-                                 .arg(colors.held_whole_bytes / 1'000'000)
+                                 .arg(segments.held_whole_bytes / 1'000'000)
                                  .arg(max_held_by_libjpeg / 1'000'000));
 }
 
+// A JPEG through libjpeg, at a reduced scale where it is large, turned the way up its
+// orientation tag says, while the declared and decoded sizes stay those of the stored pixels.
 SourceImage decode_jpeg(QIODevice &device)
 {
     check_complete(device, jpeg_is_complete);
     const qint64 start = device.pos();
-    const JpegColors colors = jpeg_colors(device);
+    const JpegSegments segments = jpeg_segments(device);
     device.seek(start);
-    QtReader reader(device, QLatin1StringView("jpeg"));
+    JpegReader reader(device);
     const QSize declared = reader.declared_size();
-    check_held_whole(colors);
+    check_picture_size(declared);
+    check_held_whole(segments);
+    const QImageIOHandler::Transformations transformation =
+            exif_transformation(segments.exif).value_or(QImageIOHandler::TransformationNone);
+    const QSize upright = upright_size(declared, transformation);
     const QSize decoding = jpeg_decoding_size(declared);
-    if (colors.components == 4 && profile_color_model(colors.icc) == ColorModel::cmyk) {
-        const QImage converted = read_cmyk_through_profile(device, start, declared, colors.icc);
+    if (segments.components == 4 && profile_color_model(segments.icc) == ColorModel::cmyk) {
+        const QImage converted = read_cmyk_through_profile(device, start, declared, segments.icc);
         if (!converted.isNull())
-            return SourceImage(upright_image(converted, reader.transformation()),
-                               upright_size(declared, reader.transformation()));
+            return SourceImage(upright_image(converted, transformation), upright);
         device.seek(start);
-        return QtReader(device, QLatin1StringView("jpeg")).read(declared, decoding);
+        JpegReader again(device);
+        return SourceImage(upright_image(read_jpeg(again, decoding, segments), transformation),
+                           upright);
     }
-    return reader.read(declared, decoding, colors);
+    return SourceImage(upright_image(read_jpeg(reader, decoding, segments), transformation),
+                       upright);
 }
 
 // A bitmap's header is read once, for the check of its rows, its size and its reader; its
