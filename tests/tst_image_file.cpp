@@ -181,6 +181,8 @@ private slots:
     void decodes_large_pictures_at_a_reduced_size();
     void reduced_read_matches_a_full_decode_data();
     void reduced_read_matches_a_full_decode();
+    void gif_canvas_is_the_size_qts_reader_gave_data();
+    void gif_canvas_is_the_size_qts_reader_gave();
     void refuses_large_files_cut_short_data();
     void refuses_large_files_cut_short();
     void run_length_bitmaps_fill_what_they_skip();
@@ -354,6 +356,38 @@ void TestImageFile::reduced_read_matches_a_full_decode()
                                 .arg(where.y())
                                 .arg(reduced.rgb().pixel(where), 8, 16)
                                 .arg(expected.rgb().pixel(where), 8, 16)));
+}
+
+void TestImageFile::gif_canvas_is_the_size_qts_reader_gave_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray small = fixtures::gif(
+            { fixtures::indexed_in_128_colors(fixtures::photo_like_image(QSize(100, 50)), true) },
+            -1);
+    QTest::newRow("the screen's size") << small;
+    QTest::newRow("a larger screen")
+            << fixtures::on_larger_screen(small, QSize(300, 90), QPoint(7, 3));
+    // Qt's reader took the frame's far edge for a screen of no size, or one more than ten times
+    // the frame (and 200 pixels), though its full decode keeps the screen.
+    QTest::newRow("a screen of no size")
+            << fixtures::on_larger_screen(small, QSize(0, 0), QPoint(5, 4));
+    QTest::newRow("a screen far wider than the frame")
+            << fixtures::on_larger_screen(small, QSize(2100, 60), QPoint(7, 3));
+    QTest::newRow("a screen far taller than the frame")
+            << fixtures::on_larger_screen(small, QSize(120, 2600), QPoint(7, 3));
+}
+
+// The palettes were made from the canvas that Qt's reader gave as a GIF's size.
+void TestImageFile::gif_canvas_is_the_size_qts_reader_gave()
+{
+    QFETCH(QByteArray, file);
+    QBuffer buffer(&file);
+    QImageReader reader(&buffer, "gif");
+    const QSize qts = reader.size();
+    QVERIFY(qts.isValid());
+    const SourceImage image =
+            open_image(fixtures::write_file(QDir(dir.path()), QStringLiteral("picture.gif"), file));
+    QCOMPARE(image.size(), qts);
 }
 
 void TestImageFile::refuses_large_files_cut_short_data()

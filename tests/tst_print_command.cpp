@@ -200,6 +200,8 @@ void TestPrintCommand::initTestCase()
     fixtures::write_file(files.path(), u"ten.png"_s, fixtures::encoded(ten, "png"));
     fixtures::write_file(files.path(), u"ten.bmp"_s, fixtures::encoded(ten, "bmp"));
     fixtures::write_file(files.path(), u"ten.jpg"_s, fixtures::encoded(ten, "jpeg"));
+    fixtures::write_file(files.path(), u"ten.gif"_s,
+                         fixtures::gif({ ten.convertToFormat(QImage::Format_Indexed8) }, -1));
     const QImage two = fixtures::image_of_runs({ { 0xffff0800, 6 }, { 0xff102030, 4 } }, 1);
     fixtures::write_file(files.path(), u"two.png"_s, fixtures::encoded(two, "png"));
     fixtures::write_file(files.path(), u"not a picture.png"_s, "plain text\n");
@@ -717,12 +719,12 @@ void TestPrintCommand::loads_no_widgets_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("--print") << QStringList{ u"--print"_s, u"ten.png"_s };
     QTest::newRow("--print of a JPEG") << QStringList{ u"--print"_s, u"ten.jpg"_s };
+    QTest::newRow("--print of a GIF") << QStringList{ u"--print"_s, u"ten.gif"_s };
     QTest::newRow("--version") << QStringList{ u"--version"_s };
 }
 
 // The windows are a module of their own: the terminal route starts without loading it, or the
-// widgets that it links. The tool's own readers decode a PNG and a JPEG, without Qt's image
-// plugins.
+// widgets that it links. The tool's own readers decode every format, without Qt's image plugins.
 void TestPrintCommand::loads_no_widgets()
 {
     QFETCH(QStringList, arguments);

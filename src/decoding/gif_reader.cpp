@@ -135,6 +135,26 @@ std::vector<int> line_order(int height, bool interlaced, int visible)
     return order;
 }
 
+// A 16-bit number, least significant byte first; -1 at the end of the file.
+int little_endian_pair(ByteReader &stream)
+{
+    const int low = stream.next();
+    const int high = stream.next();
+    return low < 0 || high < 0 ? -1 : low | high << 8;
+}
+
+// One side of the canvas as Qt's reader sizes it: the logical screen's, unless that is zero or
+// more than ten times the first frame's side (and 200 pixels), which a damaged or careless file
+// gives; then the frame's far edge.
+int canvas_side(int screen, int frame_start, int frame_length)
+{
+    constexpr int absurd_ratio = 10;
+    constexpr int smallest_frame_judged = 200;
+    if (screen <= 0 || screen / absurd_ratio > std::max(frame_length, smallest_frame_judged))
+        return frame_start + frame_length;
+    return screen;
+}
+
 // Skips data sub-blocks up to their zero terminator.
 bool skip_gif_sub_blocks(ByteReader &stream)
 {
@@ -200,33 +220,42 @@ QImage read_gif(QIODevice &device, QSize canvas)
     return reducer.result();
 }
 
-bool gif_is_complete(QIODevice &device)
+GifLayout gif_layout(QIODevice &device)
 {
     ByteReader stream(device);
     constexpr int header_size = 6;
-    if (!stream.skip(header_size + 4))
-        return false;
+    GifLayout layout;
+    if (!stream.skip(header_size))
+        return layout;
+    const int screen_width = little_endian_pair(stream);
+    const int screen_height = little_endian_pair(stream);
     const int screen_flags = stream.next();
+    // At the end of the file every number reads -1: the last one read tells for all.
     if (screen_flags < 0 || !stream.skip(2) || !skip_gif_color_table(stream, screen_flags))
-        return false;
+        return layout;
     for (;;) {
         const int block = stream.next();
         if (block == 0x21) { // an extension: its label, then sub-blocks
             if (stream.next() < 0 || !skip_gif_sub_blocks(stream))
-                return false;
+                return layout;
         } else if (block == 0x2c) { // the image: descriptor, colour table, code size, data
-            if (!stream.skip(8))
-                return false;
+            const int left = little_endian_pair(stream);
+            const int top = little_endian_pair(stream);
+            const int width = little_endian_pair(stream);
+            const int height = little_endian_pair(stream);
             const int image_flags = stream.next();
             if (image_flags < 0 || !skip_gif_color_table(stream, image_flags))
-                return false;
+                return layout;
+            layout.canvas = { canvas_side(screen_width, left, width),
+                              canvas_side(screen_height, top, height) };
             const int code_size = stream.next();
             check_code_size(code_size);
-            return code_size >= 0 && skip_gif_sub_blocks(stream);
+            layout.complete = code_size >= 0 && skip_gif_sub_blocks(stream);
+            return layout;
         } else if (block == 0x3b) { // the trailer, which ends the file, before any image
             throw ImageError(QStringLiteral("Damaged GIF file: the file holds no picture"));
         } else {
-            return false; // the end of the file, or a byte that starts no block
+            return layout; // the end of the file, or a byte that starts no block
         }
     }
 }

@@ -13,10 +13,18 @@ class QIODevice;
 // size cap.
 QImage read_gif(QIODevice &device, QSize canvas);
 
-// Whether the GIF that the device holds from its position has all its blocks up to the end of
-// its first image, the frame that is shown: giflib decodes a frame cut short without complaint.
-// Reads on from the position. Throws ImageError for an LZW code size above 8, which no decoder
-// of ours takes.
-bool gif_is_complete(QIODevice &device);
+// What a walk through the GIF that the device holds, from its position, finds: whether it has
+// all its blocks up to the end of its first image, the frame that is shown (giflib decodes a
+// frame cut short without complaint), and the size of the canvas that Qt's reader gave the file,
+// which the tool's palettes were made from (invalid where no frame descriptor was reached).
+struct GifLayout
+{
+    QSize canvas{ -1, -1 };
+    bool complete = false;
+};
+
+// Reads on from the position. Throws ImageError for a file that ends before its first frame, or
+// an LZW code size above 8, which no decoder of ours takes.
+GifLayout gif_layout(QIODevice &device);
 
 #endif // GIF_READER_H

@@ -18,7 +18,6 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <optional>
 
@@ -53,40 +52,6 @@ void check_complete(QIODevice &device, Walk is_complete)
     if (!complete)
         throw_data_ends_too_soon();
 }
-
-// Qt's reader for the format, from the device's position, which reads the header when asked
-// for the size.
-class QtReader
-{
-public:
-    QtReader(QIODevice &device, QLatin1StringView format)
-        : reader(&device, QByteArray(format.data(), format.size()))
-    {
-        reader.setAutoDetectImageFormat(false);
-    }
-
-    // The size from the header, before a single pixel is decoded, checked against the cap.
-    QSize declared_size()
-    {
-        const QSize size = reader.size();
-        if (!size.isValid())
-            fail(QStringLiteral("its header can't be read"));
-        check_picture_size(size);
-        return size;
-    }
-
-private:
-    // Qt's error, unless it is the one that says nothing ("Unknown error"): then what failed.
-    [[noreturn]] void fail(const QString &what) const
-    {
-        if (reader.error() != QImageReader::UnknownError)
-            throw ImageError(reader.errorString());
-        throw ImageError(QStringLiteral("Damaged %1 file: %2")
-                                 .arg(QString::fromLatin1(reader.format()).toUpper(), what));
-    }
-
-    QImageReader reader;
-};
 
 ColorModel model_of_components(int components)
 {
@@ -221,12 +186,14 @@ SourceImage decode_webp(QIODevice &device)
 // has read the header for the size.
 SourceImage decode_gif(QIODevice &device)
 {
-    check_complete(device, gif_is_complete);
     const qint64 start = device.pos();
-    const QSize declared = QtReader(device, QLatin1StringView("gif")).declared_size();
+    const GifLayout layout = gif_layout(device);
     if (!device.seek(start))
         throw ImageError(device.errorString());
-    return SourceImage(read_gif(device, declared), declared);
+    if (!layout.complete)
+        throw_data_ends_too_soon();
+    check_picture_size(layout.canvas);
+    return SourceImage(read_gif(device, layout.canvas), layout.canvas);
 }
 
 // A PNG through the tool's own reader, which reduces the rows as they come. The size comes from
