@@ -668,10 +668,11 @@ void TestPrintCommand::streams_as_a_script_has_them_data()
             << u"\"$PROGRAM\" --print - <&-"_s << QByteArray()
             << QByteArray("-: Error loading image: Unsupported image format\n") << 1;
     // The reader has gone: the run ends at once, without reading the files after it (the
-    // missing one would say so), whatever SIGPIPE's disposition.
+    // missing one would say so), whatever SIGPIPE's disposition. The palettes are ten times what
+    // a pipe holds, so that however late head is to go, the program can't have written them all.
     QTest::newRow("reader gone, SIGPIPE ignored")
             << u"set -o pipefail; trap '' PIPE; \"$PROGRAM\" --print"
-               " $(printf 'ten.png %.0s' {1..50}) missing.png | head -n 1"_s
+               " $(printf 'ten.png %.0s' {1..2500}) missing.png | head -n 1"_s
             << QByteArray("ten.png\tff0000\t19%\tbright red\n") << unwritten << 1;
     // A name that isn't UTF-8 opens its file, and is printed as its bytes; jsonl carries each
     // byte that isn't UTF-8 as an escaped lone surrogate (\udcXX), which Python's json and
