@@ -135,21 +135,13 @@ std::vector<int> line_order(int height, bool interlaced, int visible)
     return order;
 }
 
-// A 16-bit number, least significant byte first; -1 at the end of the file.
-int little_endian_pair(ByteReader &stream)
-{
-    const int low = stream.next();
-    const int high = stream.next();
-    return low < 0 || high < 0 ? -1 : low | high << 8;
-}
-
 // One side of the canvas as Qt's reader sizes it: the logical screen's, unless that is zero or
 // more than ten times the first frame's side (and 200 pixels), which a damaged or careless file
 // gives; then the frame's far edge.
-int canvas_side(int screen, int frame_start, int frame_length)
+qint64 canvas_side(qint64 screen, qint64 frame_start, qint64 frame_length)
 {
-    constexpr int absurd_ratio = 10;
-    constexpr int smallest_frame_judged = 200;
+    constexpr qint64 absurd_ratio = 10;
+    constexpr qint64 smallest_frame_judged = 200;
     if (screen <= 0 || screen / absurd_ratio > std::max(frame_length, smallest_frame_judged))
         return frame_start + frame_length;
     return screen;
@@ -227,8 +219,8 @@ GifLayout gif_layout(QIODevice &device)
     GifLayout layout;
     if (!stream.skip(header_size))
         return layout;
-    const int screen_width = little_endian_pair(stream);
-    const int screen_height = little_endian_pair(stream);
+    const qint64 screen_width = stream.number(2, false);
+    const qint64 screen_height = stream.number(2, false);
     const int screen_flags = stream.next();
     // At the end of the file every number reads -1: the last one read tells for all.
     if (screen_flags < 0 || !stream.skip(2) || !skip_gif_color_table(stream, screen_flags))
@@ -239,15 +231,15 @@ GifLayout gif_layout(QIODevice &device)
             if (stream.next() < 0 || !skip_gif_sub_blocks(stream))
                 return layout;
         } else if (block == 0x2c) { // the image: descriptor, colour table, code size, data
-            const int left = little_endian_pair(stream);
-            const int top = little_endian_pair(stream);
-            const int width = little_endian_pair(stream);
-            const int height = little_endian_pair(stream);
+            const qint64 left = stream.number(2, false);
+            const qint64 top = stream.number(2, false);
+            const qint64 width = stream.number(2, false);
+            const qint64 height = stream.number(2, false);
             const int image_flags = stream.next();
             if (image_flags < 0 || !skip_gif_color_table(stream, image_flags))
                 return layout;
-            layout.canvas = { canvas_side(screen_width, left, width),
-                              canvas_side(screen_height, top, height) };
+            layout.canvas = { int(canvas_side(screen_width, left, width)),
+                              int(canvas_side(screen_height, top, height)) };
             const int code_size = stream.next();
             check_code_size(code_size);
             layout.complete = code_size >= 0 && skip_gif_sub_blocks(stream);

@@ -109,6 +109,23 @@ void check_held_whole(const JpegSegments &segments)
                                  .arg(max_held_by_libjpeg / 1'000'000));
 }
 
+// A JPEG's stored pixels: its inks through its CMYK profile where LittleCMS can use it, else as
+// libjpeg decodes them at the decoding size. The device is back at start before the second try.
+QImage stored_jpeg(QIODevice &device, qint64 start, JpegReader &reader,
+                   const JpegSegments &segments)
+{
+    const QSize declared = reader.declared_size();
+    const QSize decoding = jpeg_decoding_size(declared);
+    if (segments.components != 4 || profile_color_model(segments.icc) != ColorModel::cmyk)
+        return read_jpeg(reader, decoding, segments);
+    const QImage converted = read_cmyk_through_profile(device, start, declared, segments.icc);
+    if (!converted.isNull())
+        return converted;
+    device.seek(start);
+    JpegReader again(device);
+    return read_jpeg(again, decoding, segments);
+}
+
 // A JPEG through libjpeg, at a reduced scale where it is large, turned the way up its
 // orientation tag says, while the declared and decoded sizes stay those of the stored pixels.
 SourceImage decode_jpeg(QIODevice &device)
@@ -123,19 +140,8 @@ SourceImage decode_jpeg(QIODevice &device)
     check_held_whole(segments);
     const QImageIOHandler::Transformations transformation =
             exif_transformation(segments.exif).value_or(QImageIOHandler::TransformationNone);
-    const QSize upright = upright_size(declared, transformation);
-    const QSize decoding = jpeg_decoding_size(declared);
-    if (segments.components == 4 && profile_color_model(segments.icc) == ColorModel::cmyk) {
-        const QImage converted = read_cmyk_through_profile(device, start, declared, segments.icc);
-        if (!converted.isNull())
-            return SourceImage(upright_image(converted, transformation), upright);
-        device.seek(start);
-        JpegReader again(device);
-        return SourceImage(upright_image(read_jpeg(again, decoding, segments), transformation),
-                           upright);
-    }
-    return SourceImage(upright_image(read_jpeg(reader, decoding, segments), transformation),
-                       upright);
+    return SourceImage(upright_image(stored_jpeg(device, start, reader, segments), transformation),
+                       upright_size(declared, transformation));
 }
 
 // A bitmap's header is read once, for the check of its rows, its size and its reader; its
@@ -182,8 +188,8 @@ SourceImage decode_webp(QIODevice &device)
                        upright_size(header.canvas, transformation));
 }
 
-// A GIF through the tool's own reader, which reduces the lines as they come, after Qt's reader
-// has read the header for the size.
+// A GIF through the tool's own reader, which reduces the lines as they come, after the walk that
+// checks its blocks has sized its canvas.
 SourceImage decode_gif(QIODevice &device)
 {
     const qint64 start = device.pos();
